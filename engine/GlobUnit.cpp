@@ -1,0 +1,33 @@
+#include "engine/GlobUnit.h"
+
+#include <stdexcept>
+
+namespace ostrevy {
+
+void TGlobForm::FormCreate() {
+  SampleSize = 10;
+  ParamA = 0.0L;
+  ParamB = 1.0L;
+  ParamM = 0.5L;
+  ParamN = 2.0L;
+}
+
+void TGlobForm::StandardiseSample() {
+  if (store_ == nullptr) throw std::logic_error("TGlobForm is not connected to a sample store");
+  // Every slot is standardised, whatever the sample size; a fault (b = a)
+  // ends here before SampleSize changes.
+  for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
+    const extended d = Checked(store_->X[i] - ParamA);
+    const extended w = Checked(ParamB - ParamA);
+    Z[i] = Div(d, w);
+  }
+  SampleSize = store_->DataCount;
+}
+
+void TGlobForm::LoadStandardised(const std::vector<extended>& z) {
+  if (z.size() > static_cast<std::size_t>(kMaxSampleSize)) throw std::length_error("sample too large");
+  for (std::size_t i = 0; i < z.size(); ++i) Z[i + 1] = z[i];
+  SampleSize = static_cast<std::int32_t>(z.size());
+}
+
+}  // namespace ostrevy

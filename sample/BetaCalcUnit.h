@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+// Capacity of the sample store and of the standardised sample.
+constexpr std::int32_t kMaxSampleSize = 10000;
+
+// An error while reading the ordered data file ("File not found",
+// "Invalid numeric input", ...). The window's general error handler shows it.
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The sample store: raw observations in file order, 1-based.
+class TBetaCalcForm {
+ public:
+  // X[1..kMaxSampleSize]; slot 0 is unused. Slots above DataCount keep what
+  // an earlier read left there.
+  std::array<extended, kMaxSampleSize + 1> X{};
+  std::int32_t DataCount = 0;
+
+  // Creation handler: touches nothing the program reads.
+  void FormCreate() {}
+
+  // Reads the named file into X and DataCount. Throws DataFileError; a read
+  // that fails leaves X and DataCount exactly as they were.
+  void ReadOrderedDataFile(const std::string& fileName);
+
+  // Reads file contents already in memory (standard input, tests) by the
+  // same rules as ReadOrderedDataFile.
+  void ReadOrderedData(std::string_view bytes);
+
+  // X(s): the value in slot DataCount, 0 when DataCount is 0.
+  extended LastValue() const { return DataCount > 0 ? X[DataCount] : 0; }
+};
+
+// The three summary texts the window shows after a read: X(1), s, X(s).
+struct SampleSummary {
+  std::string First;  // Panel5
+  std::string Size;   // Panel6
+  std::string Last;   // Panel7
+};
+SampleSummary SummaryTexts(const TBetaCalcForm& store);
+
+}  // namespace ostrevy

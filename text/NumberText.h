@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+// Parses a decimal number: optional leading spaces, sign, digits with an
+// optional ".", optional exponent. Never throws. On failure `ok` is false and
+// the result is the mantissa digits read so far taken as one whole number.
+// A text whose value lies outside the range of extended is not a number.
+extended ParseReal(std::string_view text, bool& ok);
+
+// Fixed notation with exactly `decimals` decimals below 10^36, scientific
+// notation from 10^36 up, "Nan", "+Inf", "-Inf"; padded on the left with
+// blanks to `width` characters and never cut.
+std::string FormatFixed(extended value, int width, int decimals);
+
+// Decimal digits of `value`, padded on the left with blanks to `width`.
+std::string FormatInteger(std::int32_t value, int width);
+
+}  // namespace ostrevy
