@@ -1,13 +1,127 @@
+// Fixed-support triangular and TSP estimation on the standardised sample.
 #include "engine/GlobUnit.h"
 
 namespace ostrevy {
 
-// Placeholder until the fixed-support triangular and TSP estimates are built.
-void TGlobForm::EstimateUnimodal(bool, extended&, extended&, extended&) const {
-  throw UserRefusal("This model is not available yet");
+// Log product at the threshold Z[r] over lo..hi: the left terms
+// ln((Z[i] - Lower) / d1), then the right terms ln((Upper - Z[i]) / d2), each
+// added to the running sum in increasing index order. Z[r] adds no term.
+extended TGlobForm::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower,
+                         extended Upper) const {
+  extended sum = 0;
+  const extended d1 = Checked(Z[r] - Lower);
+  for (std::int32_t i = lo; i <= r - 1; ++i) sum = Checked(sum + Ln(Div(Checked(Z[i] - Lower), d1)));
+  const extended d2 = Checked(Upper - Z[r]);
+  for (std::int32_t i = r + 1; i <= hi; ++i) sum = Checked(sum + Ln(Div(Checked(Upper - Z[i]), d2)));
+  return sum;
 }
-void TGlobForm::EstimateTSPFixed(extended&, extended&, extended&) const {
-  throw UserRefusal("This model is not available yet");
+
+// Log product at a threshold M with Z[k] <= M <= Z[k+1]: left terms over
+// lo..k, right terms over k+1..hi.
+extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
+                           extended Upper) const {
+  extended sum = 0;
+  const extended d1 = Checked(M - Lower);
+  for (std::int32_t i = lo; i <= k; ++i) sum = Checked(sum + Ln(Div(Checked(Z[i] - Lower), d1)));
+  const extended d2 = Checked(Upper - M);
+  for (std::int32_t i = k + 1; i <= hi; ++i) sum = Checked(sum + Ln(Div(Checked(Upper - Z[i]), d2)));
+  return sum;
+}
+
+// Largest LogM over r = lo..hi; on equal values the smallest r wins.
+extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+                            std::int32_t& R) const {
+  extended best = LogM(lo, lo, hi, Lower, Upper);
+  R = lo;
+  for (std::int32_t r = lo + 1; r <= hi; ++r) {
+    const extended v = LogM(r, lo, hi, Lower, Upper);
+    if (best < v) {
+      best = v;
+      R = r;
+    }
+  }
+  return best;
+}
+
+// Smallest log product over one candidate threshold per gap of the sample:
+// 0 below z_1, then for each r the sample value or the fraction r/s that the
+// likelihood's stationary point selects in [z_r, z_(r+1)], and 1 above z_s.
+extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+                            std::int32_t& K, extended& M) const {
+  const std::int32_t s = hi;
+  extended best = LogMAt(0, lo, s, 0, Lower, Upper);
+  K = 0;
+  M = 0;
+  for (std::int32_t r = 1; r <= s; ++r) {
+    const extended q = Div(static_cast<extended>(r), static_cast<extended>(s));
+    extended v = 0;
+    extended c = 0;
+    if (r == s) {
+      v = LogMAt(s, lo, s, q, Lower, Upper);
+      c = 1;
+    } else {
+      if (Z[r] > q) {
+        v = LogM(r, lo, s, Lower, Upper);
+        c = Z[r];
+      }
+      if (Z[r + 1] < q) {
+        v = LogM(r + 1, lo, s, Lower, Upper);
+        c = Z[r + 1];
+      }
+      if (!(Z[r] > q) && !(Z[r + 1] < q)) {
+        v = LogMAt(r, lo, s, q, Lower, Upper);
+        c = q;
+      }
+    }
+    if (best > v) {
+      best = v;
+      M = c;
+      K = r;
+    }
+  }
+  return best;
+}
+
+// The n >= 1 branch: m at the sample value with the largest log product.
+void TGlobForm::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
+  const std::int32_t s = SampleSize;
+  std::int32_t R = 0;
+  const extended v = MaxLogM(1, s, 0, 1, R);
+  M = Z[R];
+  if (NIsTwo)
+    N = 2;
+  else
+    N = Div(static_cast<extended>(-s), v);
+  if (!(N >= 1)) N = 1;
+  LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
+}
+
+// The n <= 1 branch: m where the log product is smallest over [0, 1].
+void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
+  const std::int32_t s = SampleSize;
+  std::int32_t K = 0;
+  const extended v = MinLogM(1, s, 0, 1, K, M);
+  N = Div(static_cast<extended>(-s), v);
+  if (N > 1) N = 1;
+  LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
+}
+
+// Both branches, in this order; on equal log-likelihoods the n <= 1 branch
+// wins. A fault in either leaves the out-arguments unwritten.
+void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+  extended M1 = 0, N1 = 0, L1 = 0;
+  EstimateUnimodal(false, M1, N1, L1);
+  extended M2 = 0, N2 = 0, L2 = 0;
+  EstimateUShaped(M2, N2, L2);
+  if (L2 >= L1) {
+    M = M2;
+    N = N2;
+    LogLik = L2;
+  } else {
+    M = M1;
+    N = N1;
+    LogLik = L1;
+  }
 }
 
 }  // namespace ostrevy
