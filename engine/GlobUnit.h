@@ -64,7 +64,28 @@ class TGlobForm {
                          bool* Converged = nullptr) const;
 
   // ---- Support estimation pieces (SupportPieces.cpp) ----
-  // (declared by the support estimation work)
+  // Sum of ln TSPDensity(Z[i], a, m, b, n) over i = 1..SampleSize; 0 when empty.
+  extended TSPLogLik(extended a, extended m, extended b, extended n) const;
+  // The sums S behind the derivatives of the product P(r) = e^LogM(r):
+  // S = dP(r)/da / P(r) over i = lo..r-1, and dP(r)/db / P(r) over i = r+1..hi.
+  extended SumDLower(std::int32_t r, std::int32_t lo, extended a) const;
+  extended SumDUpper(std::int32_t r, std::int32_t hi, extended b) const;
+  // dP(r)/da and dP(r)/db: e^L times the sums above (L = LogM(r)).
+  extended DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const;
+  extended DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const;
+  // Slopes of the profile log-likelihood in a and in b. S is the sum of
+  // SumDLower / SumDUpper, the derivative of P divided by P, taken directly
+  // rather than as dP divided by e^L (which underflows for very negative L).
+  extended DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                         extended b) const;
+  extended DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                         extended b) const;
+  // Upper end of the bracket for b given a; pairs of equal values are passed over.
+  extended UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const;
+  // Bisection for the b at which the slope in b vanishes, for this a.
+  extended EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const;
+  // The density holder linked by Connect.
+  const TDistForm& DistForm() const;
 
   // ---- Support estimation driver (SupportSearch.cpp) ----
   // Returns the estimate of a; all values on the unit scale.
