@@ -1,9 +1,200 @@
 #include "text/NumberText.h"
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+
 namespace ostrevy {
 
-extended ParseReal(std::string_view, bool& ok) { ok = false; return 0; }
-std::string FormatFixed(extended, int, int) { return {}; }
-std::string FormatInteger(std::int32_t value, int) { return std::to_string(value); }
+namespace {
+
+// Powers of ten that are exact in extended (10^27 = 2^27 * 5^27, 5^27 < 2^64).
+constexpr int kExactPow10 = 27;
+
+const std::array<extended, kExactPow10 + 1>& ExactPowersOfTen() {
+  static const std::array<extended, kExactPow10 + 1> table = [] {
+    std::array<extended, kExactPow10 + 1> t{};
+    extended p = 1;
+    for (int i = 0; i <= kExactPow10; ++i) {
+      t[i] = p;
+      p *= 10;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// acc * 10^k. With |k| <= 27 one rounding only, so texts of up to 19 digits
+// give the nearest extended.
+extended ScaleByPowerOfTen(extended acc, long k) {
+  const auto& pow10 = ExactPowersOfTen();
+  if (k >= 0 && k <= kExactPow10) return acc * pow10[k];
+  if (k < 0 && k >= -kExactPow10) return acc / pow10[-k];
+  extended value = acc;
+  // Far exponents: step by exact powers; the last bit may differ from the
+  // nearest value, which is harmless there.
+  while (k > kExactPow10 && std::isfinite(value) && value != 0) {
+    value *= pow10[kExactPow10];
+    k -= kExactPow10;
+  }
+  while (k < -kExactPow10 && value != 0 && std::isfinite(value)) {
+    value /= pow10[kExactPow10];
+    k += kExactPow10;
+  }
+  if (k >= 0) return value * pow10[k];
+  return value / pow10[-k];
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A magnitude as decimal digits with the position of the decimal point:
+// value = 0.d1d2d3... * 10^intLen.
+struct DecimalDigits {
+  std::string digits;
+  int intLen = 0;
+};
+
+// First stage: 18 significant digits, or 17 decimal places below 10.
+DecimalDigits EighteenDigits(extended magnitude) {
+  char buf[128];
+  DecimalDigits d;
+  if (magnitude < 10) {
+    std::snprintf(buf, sizeof buf, "%.17Lf", magnitude);
+    std::string s(buf);
+    const auto dot = s.find('.');
+    d.digits = s.substr(0, dot) + s.substr(dot + 1);
+    d.intLen = static_cast<int>(dot);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+    std::string s(buf);
+    const auto e = s.find('e');
+    d.digits = s.substr(0, 1) + s.substr(2, e - 2);
+    d.intLen = std::stoi(s.substr(e + 1)) + 1;
+  }
+  return d;
+}
+
+// Keeps `keep` digits of `digits`, rounding half up from the digit after them;
+// returns true when the carry ran out of the top (digits then "100...").
+bool RoundHalfUp(std::string& digits, std::size_t keep) {
+  if (digits.size() < keep) digits.append(keep - digits.size(), '0');
+  const bool up = digits.size() > keep && digits[keep] >= '5';
+  digits.resize(keep);
+  if (!up) return false;
+  for (std::size_t i = keep; i-- > 0;) {
+    if (digits[i] == '9') {
+      digits[i] = '0';
+    } else {
+      ++digits[i];
+      return false;
+    }
+  }
+  digits.insert(digits.begin(), '1');
+  return true;
+}
+
+std::string PadLeft(std::string text, int width) {
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+extended ParseReal(std::string_view text, bool& ok) {
+  ok = false;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i == n) return 0;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+    if (i == n) return 0;
+  }
+  extended acc = 0;
+  long exponent = 0;
+  bool anyDigit = false;
+  while (i < n && IsDigit(text[i])) {
+    acc = acc * 10 + (text[i] - '0');
+    anyDigit = true;
+    ++i;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(text[i])) {
+      acc = acc * 10 + (text[i] - '0');
+      --exponent;
+      anyDigit = true;
+      ++i;
+    }
+  }
+  // A mantissa without any digit ("." or "e5") is not a number.
+  if (!anyDigit) return acc;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      expNegative = text[i] == '-';
+      ++i;
+    }
+    if (i == n || !IsDigit(text[i])) return acc;
+    long e = 0;
+    while (i < n && IsDigit(text[i])) {
+      if (e < 1000000) e = e * 10 + (text[i] - '0');  // far beyond any range
+      ++i;
+    }
+    exponent += expNegative ? -e : e;
+  }
+  if (i != n) return acc;
+  const extended value = ScaleByPowerOfTen(acc, exponent);
+  // A value outside the range of extended is not a number.
+  if (!std::isfinite(value) || (value == 0 && acc != 0)) return acc;
+  ok = true;
+  return negative ? -value : value;
+}
+
+std::string FormatFixed(extended value, int width, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (std::isnan(value)) return PadLeft("Nan", width);
+  if (std::isinf(value)) return PadLeft(value > 0 ? "+Inf" : "-Inf", width);
+  const bool negative = std::signbit(value);
+  const extended magnitude = std::fabs(value);
+  std::string text = negative ? "-" : "";
+  DecimalDigits d = EighteenDigits(magnitude);
+
+  if (magnitude >= 1e36L) {
+    int k = width - 8;
+    if (k < 2) k = 2;
+    if (k > 18) k = 18;
+    int exponent = d.intLen - 1;
+    if (RoundHalfUp(d.digits, static_cast<std::size_t>(k))) {
+      d.digits.resize(static_cast<std::size_t>(k));
+      ++exponent;
+    }
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    std::string sci(1, negative ? '-' : ' ');
+    sci += d.digits.substr(0, 1) + "." + d.digits.substr(1) + exp;
+    return PadLeft(sci, width);
+  }
+
+  // Digits up to the last shown decimal, rounded half up from the rest. The
+  // integer part always holds at least one digit here (intLen >= 1).
+  const int keep = d.intLen + decimals;
+  if (RoundHalfUp(d.digits, static_cast<std::size_t>(keep))) ++d.intLen;
+  std::string intPart = d.digits.substr(0, static_cast<std::size_t>(d.intLen));
+  const std::size_t firstNonZero = intPart.find_first_not_of('0');
+  intPart = firstNonZero == std::string::npos ? "0" : intPart.substr(firstNonZero);
+  text += intPart;
+  if (decimals > 0) {
+    std::string frac = d.digits.substr(static_cast<std::size_t>(d.intLen));
+    frac.resize(static_cast<std::size_t>(decimals), '0');
+    text += "." + frac;
+  }
+  return PadLeft(text, width);
+}
+
+std::string FormatInteger(std::int32_t value, int width) { return PadLeft(std::to_string(value), width); }
 
 }  // namespace ostrevy

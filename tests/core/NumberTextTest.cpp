@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "text/NumberText.h"
+
+using ostrevy::extended;
+using ostrevy::FormatFixed;
+using ostrevy::FormatInteger;
+using ostrevy::ParseReal;
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  bool ok;
+  extended value;
+};
+
+TEST(ParseReal, TableOfTexts) {
+  const ParseCase cases[] = {
+      {"12", true, 12.0L},
+      {"-0.5", true, -0.5L},
+      {"3.25E-2", true, 3.25e-2L},
+      {"+7e3", true, 7000.0L},
+      {"1.", true, 1.0L},
+      {".5", true, 0.5L},
+      {"   42", true, 42.0L},          // leading spaces are skipped
+      {"0.01", true, 0.01L},           // nearest extended
+      {"0.97", true, 0.97L},
+      {"1234567890123456789", true, 1234567890123456789.0L},
+      {"1.5x", false, 15.0L},          // digits read before the bad character
+      {"abc", false, 0.0L},
+      {"", false, 0.0L},
+      {"   ", false, 0.0L},
+      {"2,5", false, 2.0L},
+      {"0.5 ", false, 5.0L},           // a trailing blank fails
+      {"\t1", false, 0.0L},            // a tab is not skipped
+      {"-", false, 0.0L},
+      {"+", false, 0.0L},
+      {"1e", false, 1.0L},             // exponent without digits
+      {"2.5E+", false, 25.0L},
+      {"-3.5e-x", false, 35.0L},
+      {".", false, 0.0L},              // no digit at all
+      {"e5", false, 0.0L},
+      {"5;", false, 5.0L},
+      {"1e5000", false, 1.0L},         // beyond the range of extended
+      {"1e-5000", false, 1.0L},
+  };
+  for (const auto& c : cases) {
+    bool ok = !c.ok;
+    const extended v = ParseReal(c.text, ok);
+    EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseReal, LargeAndSmallExponentsStayClose) {
+  bool ok = false;
+  EXPECT_NEAR(static_cast<double>(ParseReal("1e300", ok) / 1e300L), 1.0, 1e-17);
+  EXPECT_TRUE(ok);
+  EXPECT_NEAR(static_cast<double>(ParseReal("2.5e-100", ok) / 2.5e-100L), 1.0, 1e-17);
+  EXPECT_TRUE(ok);
+  EXPECT_GT(ParseReal("1e4900", ok), 0);
+  EXPECT_TRUE(ok);
+}
+
+struct FormatCase {
+  extended value;
+  int width;
+  int decimals;
+  const char* text;
+};
+
+TEST(FormatFixed, TableOfValues) {
+  const FormatCase cases[] = {
+      {0.5L, 10, 8, "0.50000000"},
+      {-0.5L, 10, 8, "-0.50000000"},
+      {12.5L, 10, 8, "12.50000000"},
+      {-1234.56789L, 10, 8, "-1234.56789000"},
+      {-0.000000001L, 10, 8, "-0.00000000"},
+      {0.000000005L, 10, 8, "0.00000001"},
+      {2.0L, 8, 2, "    2.00"},
+      {0.0L, 8, 2, "    0.00"},
+      {9.999999996L, 10, 8, "10.00000000"},
+      {-0.0L, 10, 8, "-0.00000000"},
+      {0.25L, 10, 8, "0.25000000"},
+      {-3.2L, 10, 8, "-3.20000000"},
+      {1.0L, 10, 0, "         1"},
+      {0.125L, 4, 2, "0.13"},           // half up
+      {123456789012345678901234.0L, 10, 2, "123456789012345679000000.00"},  // 18 significant digits
+      {1e36L, 10, 8, " 1.0E+0036"},
+      {-2.5e40L, 10, 8, "-2.5E+0040"},
+      {1.96e36L, 10, 8, " 2.0E+0036"},
+      {9.96e99L, 10, 8, " 1.0E+0100"},
+      {1.5e36L, 12, 8, " 1.500E+0036"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFixed(c.value, c.width, c.decimals), c.text) << static_cast<double>(c.value);
+  }
+}
+
+TEST(FormatFixed, SpecialValues) {
+  EXPECT_EQ(FormatFixed(std::numeric_limits<extended>::quiet_NaN(), 10, 8), "       Nan");
+  EXPECT_EQ(FormatFixed(std::numeric_limits<extended>::infinity(), 10, 8), "      +Inf");
+  EXPECT_EQ(FormatFixed(-std::numeric_limits<extended>::infinity(), 3, 8), "-Inf");
+}
+
+TEST(FormatFixed, RoundsAfterEighteenSignificantDigits) {
+  // 0.1 + ulp-scale noise disappears at 17 decimals; the second stage then
+  // sees an exact 5 and rounds half up.
+  EXPECT_EQ(FormatFixed(0.125L, 4, 2), "0.13");
+  EXPECT_EQ(FormatFixed(-0.125L, 4, 2), "-0.13");
+  // 2.675 is stored slightly below; at 18 digits it reads 2.67500000000000000.
+  EXPECT_EQ(FormatFixed(2.675L, 4, 2), "2.68");
+}
+
+TEST(FormatInteger, Table) {
+  EXPECT_EQ(FormatInteger(3, 3), "  3");
+  EXPECT_EQ(FormatInteger(10000, 3), "10000");
+  EXPECT_EQ(FormatInteger(0, 3), "  0");
+  EXPECT_EQ(FormatInteger(-12, 5), "  -12");
+}
+
+}  // namespace
