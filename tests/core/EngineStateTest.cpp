@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "engine/GlobUnit.h"
+
+using ostrevy::ArithmeticFault;
+using ostrevy::extended;
+using ostrevy::TBetaCalcForm;
+using ostrevy::TDistForm;
+using ostrevy::TGlobForm;
+
+namespace {
+
+struct Engine {
+  TBetaCalcForm store;
+  TDistForm dist;
+  TGlobForm glob;
+  Engine() {
+    glob.FormCreate();
+    glob.Connect(store, dist);
+  }
+};
+
+TEST(TGlobForm, StartValues) {
+  TGlobForm g;
+  g.FormCreate();
+  EXPECT_EQ(g.SampleSize, 10);
+  EXPECT_EQ(g.ParamA, 0);
+  EXPECT_EQ(g.ParamB, 1);
+  EXPECT_EQ(g.ParamM, 0.5L);
+  EXPECT_EQ(g.ParamN, 2);
+  EXPECT_EQ(g.LogLik, 0);
+  EXPECT_EQ(g.Z[1], 0);
+}
+
+TEST(StandardiseSample, UnitBoundsCopyEverySlot) {
+  Engine e;
+  e.store.ReadOrderedData("0.1\n0.4\n0.7\n");
+  e.glob.StandardiseSample();
+  EXPECT_EQ(e.glob.SampleSize, 3);
+  for (int i = 1; i <= ostrevy::kMaxSampleSize; ++i) ASSERT_EQ(e.glob.Z[i], e.store.X[i]) << i;
+}
+
+TEST(StandardiseSample, ScaledBounds) {
+  Engine e;
+  e.store.ReadOrderedData("12\n15\n19\n");
+  e.glob.ParamA = 10;
+  e.glob.ParamB = 20;
+  e.glob.StandardiseSample();
+  EXPECT_NEAR(static_cast<double>(e.glob.Z[1]), 0.2, 1e-18);
+  EXPECT_EQ(e.glob.Z[2], 0.5L);
+  EXPECT_NEAR(static_cast<double>(e.glob.Z[3]), 0.9, 1e-18);
+  EXPECT_EQ(e.glob.Z[4], -1.0L);  // unfilled slots hold 0: -a/(b-a)
+}
+
+TEST(StandardiseSample, NoFileReadGivesAnEmptySample) {
+  Engine e;
+  e.glob.ParamA = -1;
+  e.glob.ParamB = 3;
+  e.glob.StandardiseSample();
+  EXPECT_EQ(e.glob.SampleSize, 0);
+  EXPECT_EQ(e.glob.Z[1], 0.25L);
+  EXPECT_EQ(e.glob.Z[10000], 0.25L);
+}
+
+TEST(StandardiseSample, LongerEarlierFileStaysAboveTheSample) {
+  Engine e;
+  e.store.ReadOrderedData("1\n2\n3\n4\n5\n");
+  e.store.ReadOrderedData("1\n2\n3\n");
+  e.glob.ParamA = 0;
+  e.glob.ParamB = 10;
+  e.glob.StandardiseSample();
+  EXPECT_EQ(e.glob.SampleSize, 3);
+  EXPECT_NEAR(static_cast<double>(e.glob.Z[4]), 0.4, 1e-18);
+  EXPECT_EQ(e.glob.Z[5], 0.5L);
+}
+
+TEST(StandardiseSample, EqualBoundsFaultBeforeSampleSizeChanges) {
+  Engine e;
+  e.store.ReadOrderedData("1\n");
+  e.glob.ParamA = 2;
+  e.glob.ParamB = 2;
+  try {
+    e.glob.StandardiseSample();
+    FAIL() << "no fault";
+  } catch (const ArithmeticFault& f) {
+    EXPECT_STREQ(f.what(), "Floating point division by zero");
+  }
+  EXPECT_EQ(e.glob.SampleSize, 10);
+  e.store.ReadOrderedData("2\n");  // 0/0
+  try {
+    e.glob.StandardiseSample();
+    FAIL() << "no fault";
+  } catch (const ArithmeticFault& f) {
+    EXPECT_STREQ(f.what(), "Invalid floating point operation");
+  }
+}
+
+TEST(CheckedArithmetic, FaultTexts) {
+  using namespace ostrevy;
+  const auto text = [](auto f) -> std::string {
+    try {
+      f();
+    } catch (const ArithmeticFault& e) {
+      return e.what();
+    }
+    return "no fault";
+  };
+  EXPECT_EQ(text([] { Ln(0); }), "Floating point division by zero");
+  EXPECT_EQ(text([] { Ln(-1); }), "Invalid floating point operation");
+  EXPECT_EQ(text([] { Div(1, 0); }), "Floating point division by zero");
+  EXPECT_EQ(text([] { Div(0, 0); }), "Invalid floating point operation");
+  EXPECT_EQ(text([] { Exp(11357); }), "Floating point overflow");
+  EXPECT_EQ(text([] { Div(1e4000L, 1e-4000L); }), "Floating point overflow");
+  EXPECT_EQ(text([] { Sqrt(-1); }), "Invalid floating point operation");
+  EXPECT_EQ(Exp(-20000), 0);  // underflow is not a fault
+  EXPECT_EQ(text([] { Exp(11356); }), "no fault");
+}
+
+}  // namespace

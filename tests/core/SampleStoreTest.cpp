@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "sample/BetaCalcUnit.h"
+
+using ostrevy::DataFileError;
+using ostrevy::extended;
+using ostrevy::TBetaCalcForm;
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::int32_t count;
+  extended first;
+  extended last;
+};
+
+// Each row is a whole file; the store starts empty.
+TEST(ReadOrderedData, ReadingRules) {
+  const ReadCase cases[] = {
+      {"LF line ends", "1\n2\n3\n", 3, 1, 3},
+      {"CR LF line ends", "1\r\n2\r\n3\r\n", 3, 1, 3},
+      {"no line end after the last value", "1\n2\n3", 3, 1, 3},
+      {"extra empty line at the end adds nothing", "1\n2\n3\n\n", 3, 1, 3},
+      {"trailing spaces at the end add nothing", "1\n2\n3\n   ", 3, 1, 3},
+      {"empty lines before and between values", "\n\n1\n\n\n2\n3\n", 3, 1, 3},
+      {"second token of a line is ignored", "7 8\n9\n", 2, 7, 9},
+      {"lone CR does not end a line", "1\r2\r3\r", 1, 1, 1},
+      {"Ctrl-Z ends the data", "1\n2\n\x1a" "0\n-5\n", 2, 1, 2},
+      {"leading blanks and tabs", "  \t 0.25\n\t1.5 \n12\n", 3, 0.25L, 12},
+      {"empty file", "", 0, 0, 0},
+      {"only blanks", " \n\t\n", 0, 0, 0},
+      {"equal neighbours are ascending", "2\n2\n2\n", 3, 2, 2},
+      {"negative and exponent values", "-3.2\n-1e-1\n4.5E2\n", 3, -3.2L, 450},
+  };
+  for (const auto& c : cases) {
+    TBetaCalcForm store;
+    store.ReadOrderedData(c.bytes);
+    EXPECT_EQ(store.DataCount, c.count) << c.name;
+    if (c.count > 0) {
+      EXPECT_EQ(store.X[1], c.first) << c.name;
+      EXPECT_EQ(store.LastValue(), c.last) << c.name;
+    }
+  }
+}
+
+TEST(ReadOrderedData, LongTokenKeepsItsFirst64Characters) {
+  TBetaCalcForm store;
+  store.ReadOrderedData("0." + std::string(62, '5') + "999\n0.9\n");
+  ASSERT_EQ(store.DataCount, 2);
+  EXPECT_NEAR(static_cast<double>(store.X[1]), 0.5555555555, 1e-9);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string bytes;
+  const char* message;
+};
+
+TEST(ReadOrderedData, RefusedFilesLeaveTheStoreUnchanged) {
+  std::string tooMany;
+  for (int i = 0; i <= ostrevy::kMaxSampleSize; ++i) tooMany += std::to_string(i) + "\n";
+  const RefusedCase cases[] = {
+      {"decimal comma", "1\n2,5\n3\n", "Invalid numeric input"},
+      {"semicolon", "5;\n", "Invalid numeric input"},
+      {"byte-order mark", "\xEF\xBB\xBF" "1\n2\n", "Invalid numeric input"},
+      {"descending values", "1\n3\n\n2\n", "Values are not in ascending order (line 4)"},
+      {"more than 10000 values", tooMany, "The data file holds more than 10000 values"},
+  };
+  for (const auto& c : cases) {
+    TBetaCalcForm store;
+    store.ReadOrderedData("10\n20\n30\n40\n");
+    try {
+      store.ReadOrderedData(c.bytes);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const DataFileError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+    EXPECT_EQ(store.DataCount, 4) << c.name;
+    EXPECT_EQ(store.X[1], 10) << c.name;
+    EXPECT_EQ(store.X[2], 20) << c.name;
+    EXPECT_EQ(store.X[4], 40) << c.name;
+  }
+}
+
+TEST(ReadOrderedData, ExactlyTenThousandValuesAreAccepted) {
+  std::string bytes;
+  for (int i = 1; i <= ostrevy::kMaxSampleSize; ++i) bytes += std::to_string(i) + "\n";
+  TBetaCalcForm store;
+  store.ReadOrderedData(bytes);
+  EXPECT_EQ(store.DataCount, 10000);
+  EXPECT_EQ(store.X[10000], 10000);
+}
+
+TEST(ReadOrderedData, ShorterFileLeavesHigherSlots) {
+  TBetaCalcForm store;
+  store.ReadOrderedData("1\n2\n3\n4\n5\n");
+  store.ReadOrderedData("7\n8\n9\n");
+  EXPECT_EQ(store.DataCount, 3);
+  EXPECT_EQ(store.X[4], 4);
+  EXPECT_EQ(store.X[5], 5);
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ostrevy-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string dir_;
+};
+
+using ReadOrderedDataFile = TempDir;
+
+TEST_F(ReadOrderedDataFile, ReadsAFileAndSummarises) {
+  TBetaCalcForm store;
+  store.ReadOrderedDataFile(Write("a.txt", "0.25\n1.5\n12\n"));
+  const auto summary = ostrevy::SummaryTexts(store);
+  EXPECT_EQ(summary.First, "0.25000000");
+  EXPECT_EQ(summary.Size, "  3");
+  EXPECT_EQ(summary.Last, "12.00000000");
+}
+
+TEST_F(ReadOrderedDataFile, EmptyFileKeepsSlotOneInTheSummary) {
+  TBetaCalcForm store;
+  store.ReadOrderedDataFile(Write("a.txt", "4\n5\n"));
+  store.ReadOrderedDataFile(Write("empty.txt", ""));
+  const auto summary = ostrevy::SummaryTexts(store);
+  EXPECT_EQ(summary.First, "4.00000000");
+  EXPECT_EQ(summary.Size, "  0");
+  EXPECT_EQ(summary.Last, "0.00000000");
+}
+
+TEST_F(ReadOrderedDataFile, OpenFailures) {
+  TBetaCalcForm store;
+  store.ReadOrderedData("1\n2\n");
+  const auto expectError = [&](const std::string& path, const std::string& message) {
+    try {
+      store.ReadOrderedDataFile(path);
+      ADD_FAILURE() << path << ": no error";
+    } catch (const DataFileError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(store.DataCount, 2);
+  };
+  expectError(dir_ + "/missing.txt", "File not found");
+  expectError(dir_, "I/O error 21");  // a folder opens but cannot be read
+  if (geteuid() != 0) {  // root reads anything
+    const std::string locked = Write("locked.txt", "1\n");
+    chmod(locked.c_str(), 0);
+    expectError(locked, "File access denied");
+  }
+}
+
+// Arbitrary bytes never crash the reader, never produce more than 10000
+// values, and a refused input leaves the store exactly as it was.
+TEST(ReadOrderedData, RandomBytes) {
+  std::mt19937 rng(12345);
+  const std::string alphabet = "0123456789.eE+- \t\r\n\n\n,x\x1a";
+  TBetaCalcForm store;
+  store.ReadOrderedData("1\n2\n3\n");
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int len = static_cast<int>(rng() % 200);
+    for (int i = 0; i < len; ++i) {
+      bytes.push_back(rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()]);
+    }
+    const TBetaCalcForm before = store;
+    try {
+      store.ReadOrderedData(bytes);
+      ASSERT_LE(store.DataCount, ostrevy::kMaxSampleSize);
+      for (int i = 2; i <= store.DataCount; ++i) ASSERT_LE(store.X[i - 1], store.X[i]);
+    } catch (const DataFileError&) {
+      ASSERT_EQ(store.DataCount, before.DataCount);
+      ASSERT_TRUE(store.X == before.X);
+    }
+  }
+}
+
+}  // namespace
