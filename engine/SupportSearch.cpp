@@ -1,11 +1,145 @@
+// Support estimation for the triangular and TSP models: the bisection for the
+// upper bound b given a, and the search for a that follows the sign of the
+// profile slope in a.
+#include <cmath>
+
 #include "engine/GlobUnit.h"
 
 namespace ostrevy {
 
-// Placeholder until the support estimation is built.
-extended TGlobForm::EstimateSupport(std::int32_t, std::int32_t, bool, extended&, extended&, extended&,
-                                    std::int32_t&, extended&, extended&) const {
-  throw UserRefusal("This model is not available yet");
+namespace {
+
+constexpr extended kSlopeTolB = 1e-6L;
+constexpr extended kSlopeTolA = 1e-10L;
+constexpr extended kWidthTol = 1e-10L;
+
+// Trials of the stepping-down phase before the search gives up on a finite
+// estimate of a.
+constexpr std::int32_t kMaxSteppingDownTrials = 1000;
+
+// Everything for one trial lower bound a that stays the same for every trial
+// upper bound b: the bracket limit and the log product's terms in z_i - a.
+class LowerBoundTrial {
+ public:
+  LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo)
+      : g_(g), lo_(lo), hi_(hi), a_(a), NIsTwo_(NIsTwo) {}
+
+  // MaxLogM(lo, hi, a, b) with its winning index R.
+  extended MaxLogM(extended b, std::int32_t& R) const { return g_.MaxLogM(lo_, hi_, a_, b, R); }
+
+  // Slope of the profile log-likelihood in b at (a, b).
+  extended SlopeInUpper(extended b) const {
+    std::int32_t R = 0;
+    const extended L = MaxLogM(b, R);
+    const extended S = g_.SumDUpper(R, hi_, b);
+    return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, L, a_, b);
+  }
+
+  // Bisection between z_s and the bracket limit for the b at which the slope
+  // in b vanishes. The stopping test uses the slope at the b before the
+  // halving; the value returned is the new midpoint.
+  extended EstimateUpperBound() const {
+    extended lowB = g_.Z[g_.SampleSize];
+    extended highB = g_.UpperBoundLimit(lo_, hi_, a_);
+    extended b = Checked(Checked(lowB + highB) / 2);
+    extended D = SlopeInUpper(b);
+    if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
+    for (;;) {
+      if (D < 0)
+        highB = b;
+      else
+        lowB = b;
+      b = Checked(Checked(lowB + highB) / 2);
+      if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
+      D = SlopeInUpper(b);
+    }
+  }
+
+ private:
+  const TGlobForm& g_;
+  std::int32_t lo_;
+  std::int32_t hi_;
+  extended a_;
+  bool NIsTwo_;
+};
+
+// One evaluation of the search at a trial lower bound a.
+struct Evaluation {
+  extended Upper = 0;
+  std::int32_t R = 0;
+  extended L = 0;
+  extended D = 0;
+};
+
+Evaluation EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a) {
+  const LowerBoundTrial trial(g, lo, hi, a, NIsTwo);
+  Evaluation e;
+  e.Upper = trial.EstimateUpperBound();
+  e.L = trial.MaxLogM(e.Upper, e.R);
+  const extended S = g.SumDLower(e.R, lo, a);
+  e.D = g.DLogLikDLower(lo, hi, NIsTwo, S, e.L, a, e.Upper);
+  return e;
+}
+
+bool HasTwoDistinctValues(const TGlobForm& g, std::int32_t lo, std::int32_t hi) {
+  for (std::int32_t i = lo + 1; i <= hi; ++i)
+    if (g.Z[i] != g.Z[lo]) return true;
+  return false;
+}
+
+}  // namespace
+
+extended TGlobForm::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
+  return LowerBoundTrial(*this, lo, hi, a, NIsTwo).EstimateUpperBound();
+}
+
+// Steps a down from z_1 by the sample's range until the slope in a is no
+// longer negative, then halves the last step until the slope or the bracket
+// is small enough. The out-parameters are written only once the search has
+// finished, so a refusal leaves them as they were.
+extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                                    extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
+  if (!HasTwoDistinctValues(*this, lo, hi))
+    throw UserRefusal("Estimating the bounds needs at least two distinct values");
+
+  const std::int32_t cnt = hi - lo + 1;
+  const extended z1 = Z[1];
+  const extended w = Checked(Z[SampleSize] - z1);
+
+  // Stepping down: trials z_1 - w, z_1 - 2w, ... until the slope is >= 0.
+  extended a = z1;
+  extended aUp = z1;
+  Evaluation e;
+  e.D = -1;
+  std::int32_t trials = 0;
+  while (e.D < 0) {
+    if (trials == kMaxSteppingDownTrials)
+      throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
+    ++trials;
+    aUp = a;
+    a = Checked(aUp - w);
+    e = EvaluateAt(*this, lo, hi, NIsTwo, a);
+  }
+
+  // Halving the bracket [aLow, aUp].
+  extended aLow = a;
+  extended aMid = Checked(Checked(aLow + aUp) / 2);
+  while (!(std::fabs(e.D) <= kSlopeTolA || std::fabs(Checked(aUp - aLow)) <= kWidthTol)) {
+    e = EvaluateAt(*this, lo, hi, NIsTwo, aMid);
+    if (e.D >= 0)
+      aLow = aMid;
+    else
+      aUp = aMid;
+    aMid = Checked(Checked(aLow + aUp) / 2);
+  }
+
+  Upper = e.Upper;
+  R = e.R;
+  LogMMax = e.L;
+  M = Z[e.R];
+  N = NIsTwo ? extended(2) : Div(static_cast<extended>(-cnt), e.L);
+  LogLik = TSPLogLik(aMid, M, Upper, N);
+  return aMid;
 }
 
 }  // namespace ostrevy
