@@ -53,7 +53,27 @@ class TGlobForm {
   void EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const;
 
   // ---- GTSP / UTSP likelihood pieces (UTSPLikelihood.cpp) ----
-  // (declared by the GTSP/UTSP work)
+  // Split r: Z[1..r] form the left part (power n1), Z[r+1..s] the right part
+  // (power n3). Sums and products run in ascending index order.
+  extended SumLogLeft(std::int32_t r) const;                  // sum ln Z[i], i = 1..r
+  extended SumLogRight(std::int32_t r, std::int32_t s) const;  // sum ln(1 - Z[i]), i = r+1..s
+  extended LeftProduct(std::int32_t r, extended m) const;      // prod Z[i]/m, i = 1..r
+  extended RightProduct(std::int32_t r, std::int32_t s, extended m) const;
+  // ln of LeftProduct and RightProduct, formed as sums of logarithms so that
+  // large samples cannot underflow the product to 0.
+  extended LogLeftProduct(std::int32_t r, extended m) const;
+  extended LogRightProduct(std::int32_t r, std::int32_t s, extended m) const;
+  // Log-likelihood of the standardised sample; SL and SR are SumLogLeft(r)
+  // and SumLogRight(r, s).
+  static extended UTSPLogLik(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3,
+                             extended alpha, extended SL, extended SR);
+  // Larger real root of q2 x^2 + q1 x + q0, or -1 (no real root) or -2 (q2 = 0).
+  static extended LargerRoot(extended q2, extended q1, extended q0);
+  static void QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended& Root2);
+  // Closed-form updates; LogP = ln LeftProduct(r, m), LogQ = ln RightProduct(r, s, m).
+  static extended NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended LogP);
+  static extended NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended LogQ);
+  static extended NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3);
 
   // ---- GTSP / UTSP search (UTSPSearch.cpp) ----
   // Iterations is the number of iterations run; Converged is false when the
@@ -62,6 +82,18 @@ class TGlobForm {
   void EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
                          extended& LogLikOut, std::int32_t* Iterations = nullptr,
                          bool* Converged = nullptr) const;
+  // Most iterations EstimateUTSPFixed runs before it gives up.
+  static constexpr std::int32_t UTSPIterationCap = 1000;
+  // "The search stopped after N iterations without converging".
+  static std::string NotConvergedMessage(std::int32_t Iterations);
+  // Best threshold in gap k (between Z[k] and Z[k+1]; 0 and 1 close the
+  // ends) for split k; GapLogLik is its log-likelihood.
+  extended BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                      extended& GapLogLik) const;
+  // Test seam: EstimateUTSPFixed with the iteration cap Cap.
+  void EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
+                               bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations,
+                               bool* Converged) const;
 
   // ---- Support estimation pieces (SupportPieces.cpp) ----
   // Sum of ln TSPDensity(Z[i], a, m, b, n) over i = 1..SampleSize; 0 when empty.
