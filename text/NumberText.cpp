@@ -41,6 +41,7 @@ extended ScaleByPowerOfTen(extended acc, long k) {
     value /= pow10[kExactPow10];
     k += kExactPow10;
   }
+  if (!std::isfinite(value) || value == 0) return value;  // left the range early
   if (k >= 0) return value * pow10[k];
   return value / pow10[-k];
 }

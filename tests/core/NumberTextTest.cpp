@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "text/NumberText.h"
@@ -48,6 +50,8 @@ TEST(ParseReal, TableOfTexts) {
       {"5;", false, 5.0L},
       {"1e5000", false, 1.0L},         // beyond the range of extended
       {"1e-5000", false, 1.0L},
+      {"1e99999", false, 1.0L},
+      {"1e-99999", false, 1.0L},
   };
   for (const auto& c : cases) {
     bool ok = !c.ok;
@@ -122,6 +126,53 @@ TEST(FormatInteger, Table) {
   EXPECT_EQ(FormatInteger(10000, 3), "10000");
   EXPECT_EQ(FormatInteger(0, 3), "  0");
   EXPECT_EQ(FormatInteger(-12, 5), "  -12");
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of up to 19 digits whose scale stays within the exact powers of ten
+// parse to the nearest extended, as the C library's correctly rounded
+// conversion gives it.
+TEST(ParseReal, RandomDecimalsParseToTheNearestValue) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    const int intDigits = static_cast<int>(rng() % 10);
+    const int fracDigits = static_cast<int>(rng() % (19 - intDigits));
+    std::string text;
+    if (rng() % 2) text.push_back('-');
+    for (int i = 0; i < intDigits; ++i) text.push_back(static_cast<char>('0' + rng() % 10));
+    text.push_back('.');
+    for (int i = 0; i < fracDigits; ++i) text.push_back(static_cast<char>('0' + rng() % 10));
+    if (intDigits + fracDigits == 0) text += "0";
+    const int exp = static_cast<int>(rng() % 17) - 8;
+    if (rng() % 2) {
+      text.push_back('e');
+      text += std::to_string(exp);
+    }
+    bool ok = false;
+    const extended v = ParseReal(text, ok);
+    ASSERT_TRUE(ok) << text;
+    ASSERT_EQ(v, std::strtold(text.c_str(), nullptr)) << text;
+  }
+}
+
+// Arbitrary bytes: never a crash, and a success is always a finite value.
+TEST(ParseReal, RandomBytesNeverCrash) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "0123456789.eE+- x,";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int len = static_cast<int>(rng() % 40);
+    for (int i = 0; i < len; ++i)
+      text.push_back(rng() % 8 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()]);
+    bool ok = false;
+    const extended v = ParseReal(text, ok);
+    if (ok) {
+      ASSERT_TRUE(std::isfinite(v)) << text;
+    }
+  }
 }
 
 }  // namespace
