@@ -1,0 +1,97 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/GlobUnit.h"
+#include "sample/BetaCalcUnit.h"
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+// The Estimate command without any user interface: it reads the four
+// parameter texts and the three option indices, checks them against the
+// sample, runs the one estimator they select and hands the eight result
+// fields to its caller. The window and ostrevy-fit only move texts between
+// this command and their own inputs and outputs.
+
+// Indices of the option groups' items.
+enum SupportOption : int { kBoundsFixed = 0, kEstimateBounds = 1 };
+enum FixedModel : int { kFixedTriangular = 0, kFixedTSP = 1, kFixedGTSP = 2, kFixedUTSP = 3 };
+enum BoundsModel : int { kBoundsTriangular = 0, kBoundsTSP = 1 };
+
+struct EstimateInput {
+  std::string TextA;  // Edit1
+  std::string TextM;  // Edit2
+  std::string TextB;  // Edit3
+  std::string TextN;  // Edit4, not read for the triangular models
+  int Support = kBoundsFixed;          // RadioGroup3
+  int FixedChoice = kFixedTriangular;  // RadioGroup1, read with Bounds Fixed
+  int BoundsChoice = kBoundsTriangular;  // RadioGroup2, read with Estimate Bounds
+};
+
+// The eight result fields in the order the command writes them.
+enum ResultField : int {
+  kFieldA = 0,      // Panel1
+  kFieldM = 1,      // Panel2
+  kFieldB = 2,      // Panel3
+  kFieldN1 = 3,     // Panel4
+  kFieldN3 = 4,     // Panel10
+  kFieldAlpha = 5,  // Panel8
+  kFieldLogLik = 6,  // Panel15
+  kFieldLik = 7,     // Panel16
+};
+constexpr int kResultFieldCount = 8;
+
+// The label shown beside each result field.
+const char* ResultLabel(int field);
+
+// What the command asks of whoever runs it.
+class EstimateView {
+ public:
+  virtual ~EstimateView() = default;
+  // A modal information box; returns when the user has closed it.
+  virtual void Inform(const std::string& text) = 0;
+  // Shows or hides the wait label; showing it lets pending messages run once.
+  virtual void ShowWait(bool visible) = 0;
+  // Writes one result field. `value` is the unrounded number behind the
+  // text, absent when the text is empty.
+  virtual void WriteField(int field, const std::string& text, std::optional<extended> value) = 0;
+};
+
+// The values an estimate gives back, kept between runs by the caller.
+struct EstimateResults {
+  extended A = 0;  // a: on the unit scale from the estimator, then on the data scale
+  extended B = 0;  // b (Upper): likewise
+  extended M = 0;  // m on the unit scale
+  extended N = 0;
+  extended N1 = 0;
+  extended N3 = 0;
+  extended Alpha = 0;
+  extended LogMMax = 0;
+  std::int32_t R = 0;
+  std::int32_t Lo = 0;
+  std::int32_t Hi = 0;
+};
+
+enum class EstimateOutcome {
+  Done,     // all eight fields written
+  Refused,  // the input was refused in an information box; no field written
+};
+
+// True when the options select a triangular model (n fixed at 2).
+bool IsTriangular(const EstimateInput& input);
+
+// Runs the command. Arithmetic faults (ArithmeticFault) propagate to the
+// caller after the wait label has been hidden again; the fields written
+// before the fault keep their new texts.
+EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const TBetaCalcForm& store,
+                            EstimateView& view, EstimateResults& results);
+
+// The text the general error handler shows for an error: a full stop is
+// added when the last character's code is above that of the full stop.
+std::string ErrorBoxText(std::string_view what);
+
+}  // namespace ostrevy

@@ -1,0 +1,38 @@
+#include <QApplication>
+
+#include "app/Dialogs.h"
+#include "app/WindowSet.h"
+
+namespace {
+
+// The message loop's last line of defence: anything that escapes an event
+// handler is shown by the general error handler and the loop goes on.
+class OstrevyApplication : public QApplication {
+ public:
+  OstrevyApplication(int& argc, char** argv, ostrevy::Dialogs& dialogs)
+      : QApplication(argc, argv), dialogs_(dialogs) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      ostrevy::HandleEscapedError(dialogs_, activeWindow(), std::current_exception());
+      return false;
+    }
+  }
+
+ private:
+  ostrevy::Dialogs& dialogs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ostrevy::ToolkitDialogs dialogs;
+  OstrevyApplication app(argc, argv, dialogs);
+  ostrevy::RegisterFontSubstitutes();
+  ostrevy::TWindowSet forms(dialogs);
+  forms.MainForm->show();
+  // Closing the main window, the only one ever shown, ends the loop.
+  return app.exec();
+}
