@@ -1,0 +1,244 @@
+// ostrevy-fit: the window's Estimate command on the command line. Reads an
+// ordered data file, runs the selected estimator with the window's rules and
+// prints the eight result fields as the window would show them.
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/EstimateCommand.h"
+#include "engine/Dist_Unit.h"
+#include "engine/Faults.h"
+#include "engine/GlobUnit.h"
+#include "sample/BetaCalcUnit.h"
+
+namespace {
+
+using namespace ostrevy;
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitDataFile = 2;
+constexpr int kExitFault = 3;
+constexpr int kExitUsage = 64;
+
+constexpr const char* kUsage =
+    "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp]\n"
+    "                   [--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Fits a two-sided power family distribution to the ordered data file FILE by\n"
+    "maximum likelihood, exactly as the window's Estimate command does, and prints\n"
+    "the eight result fields, one a line, as label<TAB>text.\n"
+    "\n"
+    "  --support fixed|estimate   bounds a and b fixed (default) or estimated\n"
+    "  --model MODEL              triangular (default), tsp, gtsp or utsp;\n"
+    "                             with --support estimate only triangular and tsp\n"
+    "  --a TEXT, --m TEXT, --b TEXT, --n TEXT\n"
+    "                             the starting solution as typed into the window\n"
+    "                             (defaults 0, 0.5, 1, 2); n is not read for the\n"
+    "                             triangular model\n"
+    "  --json                     print one JSON object with the eight texts and\n"
+    "                             the unrounded values instead\n"
+    "  --help                     print this text\n"
+    "\n"
+    "FILE is read as \"Read Ordered Data File\" reads it; - reads standard input.\n"
+    "Messages go to standard error. Exit status: 0 success, 1 input refused,\n"
+    "2 data file unreadable, 3 arithmetic fault (fields written before it are\n"
+    "still printed), 64 bad usage.\n";
+
+struct Options {
+  EstimateInput input;
+  std::string file;
+  bool json = false;
+  bool help = false;
+};
+
+// Parses the arguments; returns an error text for bad usage.
+std::optional<std::string> ParseArguments(int argc, char** argv, Options& options) {
+  options.input.TextA = "0";
+  options.input.TextM = "0.5";
+  options.input.TextB = "1";
+  options.input.TextN = "2";
+  std::string support = "fixed";
+  std::string model = "triangular";
+  bool haveFile = false;
+  const std::map<std::string, std::string*> valued = {
+      {"--support", &support},          {"--model", &model},
+      {"--a", &options.input.TextA}, {"--m", &options.input.TextM},
+      {"--b", &options.input.TextB}, {"--n", &options.input.TextN},
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return std::nullopt;
+    }
+    if (arg == "--json") {
+      options.json = true;
+      continue;
+    }
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::string name = arg;
+      std::optional<std::string> value;
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+      const auto it = valued.find(name);
+      if (it == valued.end()) return "unknown option " + name;
+      if (!value) {
+        if (i + 1 >= argc) return "option " + name + " needs a value";
+        value = argv[++i];
+      }
+      *it->second = *value;
+      continue;
+    }
+    if (haveFile) return "more than one data file given";
+    options.file = arg;
+    haveFile = true;
+  }
+  if (!haveFile) return "no data file given";
+
+  if (support == "fixed") {
+    options.input.Support = kBoundsFixed;
+    const std::map<std::string, int> models = {
+        {"triangular", kFixedTriangular}, {"tsp", kFixedTSP}, {"gtsp", kFixedGTSP}, {"utsp", kFixedUTSP}};
+    const auto it = models.find(model);
+    if (it == models.end()) return "unknown model " + model;
+    options.input.FixedChoice = it->second;
+  } else if (support == "estimate") {
+    options.input.Support = kEstimateBounds;
+    const std::map<std::string, int> models = {{"triangular", kBoundsTriangular}, {"tsp", kBoundsTSP}};
+    const auto it = models.find(model);
+    if (it == models.end()) return "with --support estimate the model is triangular or tsp, not " + model;
+    options.input.BoundsChoice = it->second;
+  } else {
+    return "unknown support option " + support;
+  }
+  return std::nullopt;
+}
+
+// Collects the fields as the command writes them; messages go straight to
+// standard error.
+class CollectingView : public EstimateView {
+ public:
+  struct Field {
+    std::string text;
+    std::optional<extended> value;
+  };
+
+  void Inform(const std::string& text) override { std::cerr << text << '\n'; }
+  void ShowWait(bool) override {}
+  void WriteField(int field, const std::string& text, std::optional<extended> value) override {
+    fields_[field] = Field{text, value};
+  }
+  const std::optional<Field>& field(int index) const { return fields_[index]; }
+
+ private:
+  std::optional<Field> fields_[kResultFieldCount];
+};
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Enough significant digits to give back the same 64-bit mantissa.
+std::string JsonNumber(extended value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.21Lg", value);
+  return buf;
+}
+
+void PrintFields(const CollectingView& view, bool json) {
+  if (!json) {
+    for (int i = 0; i < kResultFieldCount; ++i) {
+      if (const auto& f = view.field(i)) std::cout << ResultLabel(i) << '\t' << f->text << '\n';
+    }
+    return;
+  }
+  std::cout << "{";
+  bool first = true;
+  for (int i = 0; i < kResultFieldCount; ++i) {
+    const auto& f = view.field(i);
+    if (!f) continue;
+    std::cout << (first ? "\n" : ",\n") << "  " << JsonString(ResultLabel(i)) << ": {\"text\": "
+              << JsonString(f->text) << ", \"value\": " << (f->value ? JsonNumber(*f->value) : "null") << "}";
+    first = false;
+  }
+  std::cout << (first ? "}\n" : "\n}\n");
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  if (const auto error = ParseArguments(argc, argv, options)) {
+    std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << kUsage << kHelp;
+    return kExitSuccess;
+  }
+
+  // The objects the window set would hold, created in the same order.
+  TDistForm DistForm;
+  TGlobForm GlobForm;
+  GlobForm.FormCreate();
+  TBetaCalcForm BetaCalcForm;
+  BetaCalcForm.FormCreate();
+  GlobForm.Connect(BetaCalcForm, DistForm);
+
+  try {
+    if (options.file == "-") {
+      std::ostringstream bytes;
+      bytes << std::cin.rdbuf();
+      if (std::cin.bad()) throw DataFileError("I/O error 100");
+      BetaCalcForm.ReadOrderedData(bytes.str());
+    } else {
+      BetaCalcForm.ReadOrderedDataFile(options.file);
+    }
+  } catch (const DataFileError& error) {
+    std::cerr << ErrorBoxText(error.what()) << '\n';
+    return kExitDataFile;
+  }
+
+  CollectingView view;
+  EstimateResults results;
+  int status = kExitSuccess;
+  try {
+    if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, results) == EstimateOutcome::Refused) {
+      return kExitRefused;
+    }
+  } catch (const ArithmeticFault& fault) {
+    std::cerr << ErrorBoxText(fault.what()) << '\n';
+    status = kExitFault;
+  }
+  PrintFields(view, options.json);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const int status = Run(argc, argv);
+  std::cout.flush();
+  return status;
+}
