@@ -1,11 +1,224 @@
+// GTSP/UTSP estimation with fixed bounds: an alternating search that updates
+// n1, n3 and alpha in closed form and then scans every gap between neighbouring
+// observations for the best threshold, until the best log-likelihood of an
+// iteration changes by no more than 1e-9.
+//
+// One iteration costs O(s): the logarithms of the sample are taken once per
+// estimate, the sums SL and SR of every split come from prefix and suffix
+// sums, and ln n1, ln n3, ln alpha once per iteration. The prefix sums are
+// bitwise the sums formed afresh; the suffix sums differ from them by
+// rounding. So that rounding never changes which gap wins, every gap whose
+// value lies within a rigorous rounding bound of the best is evaluated again
+// with its right sum formed afresh, and those values decide.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "engine/GlobUnit.h"
+#include "engine/UTSPTerms.h"
 
 namespace ostrevy {
 
-// Placeholder until the GTSP/UTSP search is built.
-void TGlobForm::EstimateUTSPFixed(extended&, extended&, extended&, extended&, bool, extended&, std::int32_t*,
-                                  bool*) const {
-  throw UserRefusal("This model is not available yet");
+namespace {
+
+constexpr extended kTolerance = 1e-9L;
+constexpr extended kUnitRoundoff = std::numeric_limits<extended>::epsilon() / 2;
+
+// Per-estimate logarithms of the sample and their running sums.
+struct SampleLogs {
+  std::vector<extended> LnZ;     // ln Z[i], i = 1..s
+  std::vector<extended> Ln1mZ;   // ln(1 - Z[i])
+  std::vector<extended> SL;      // SL[k] = sum ln Z[i], i = 1..k (ascending: equal to SumLogLeft)
+  std::vector<extended> SR;      // SR[k] = sum ln(1 - Z[i]), i = k+1..s (accumulated downwards)
+};
+
+// Gap k's ends and their logarithms (read only for ends strictly inside (0, 1)).
+struct GapEnds {
+  extended Lo, Hi, LnLo, Ln1mLo, LnHi, Ln1mHi;
+};
+
+// Per-iteration parameters with their logarithms taken on first use.
+struct Params {
+  std::int32_t S;
+  extended N1, N3, Alpha;
+  utsp::LazyLn LnN1, LnN3, LnAlpha;
+  Params(std::int32_t s, extended n1, extended n3, extended alpha)
+      : S(s), N1(n1), N3(n3), Alpha(alpha), LnN1(n1), LnN3(n3), LnAlpha(alpha) {}
+};
+
+// Gap k's best threshold for the given sums: the lower end, then the upper
+// end, then each admissible candidate, each replacing the best only when
+// strictly greater. AbsMax receives the largest term scale seen.
+extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
+                   extended& AbsMax) {
+  const utsp::GapCandidates c = utsp::CandidatesInGap(k, p.S, p.N1, p.N3, p.Alpha);
+  extended scale = 0;
+  auto eval = [&](extended m, extended lnM, extended ln1mM) {
+    const extended v = utsp::LogLikTerms(k, p.S, m, p.N1, p.N3, p.Alpha, SL, SR, p.LnN1, p.LnN3, p.LnAlpha,
+                                         lnM, ln1mM, &scale);
+    if (scale > AbsMax) AbsMax = scale;
+    return v;
+  };
+  extended best = eval(e.Lo, e.LnLo, e.Ln1mLo);
+  extended bestM = e.Lo;
+  const extended vHi = eval(e.Hi, e.LnHi, e.Ln1mHi);
+  if (vHi > best) {
+    best = vHi;
+    bestM = e.Hi;
+  }
+  for (int j = 0; j < 3; ++j) {
+    if (!c.Has[j]) continue;
+    const extended m = c.C[j];
+    if (!(e.Lo < m && m < e.Hi)) continue;
+    const extended v = eval(m, Ln(m), Ln(1 - m));
+    if (v > best) {
+      best = v;
+      bestM = m;
+    }
+  }
+  GapLogLik = best;
+  return bestM;
+}
+
+}  // namespace
+
+std::string TGlobForm::NotConvergedMessage(std::int32_t Iterations) {
+  return "The search stopped after " + std::to_string(Iterations) + " iterations without converging";
+}
+
+extended TGlobForm::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                               extended& GapLogLik) const {
+  // Sums formed afresh for this one gap.
+  const extended SL = SumLogLeft(k);
+  const extended SR = SumLogRight(k, s);
+  GapEnds e{};
+  e.Lo = k == 0 ? 0 : Z[k];
+  e.Hi = k == s ? 1 : Z[k + 1];
+  if (e.Lo > 0 && e.Lo < 1) e.LnLo = Ln(e.Lo), e.Ln1mLo = Ln(1 - e.Lo);
+  if (e.Hi > 0 && e.Hi < 1) e.LnHi = Ln(e.Hi), e.Ln1mHi = Ln(1 - e.Hi);
+  Params p(s, n1, n3, alpha);
+  extended absMax = 0;
+  return BestInGap(k, p, e, SL, SR, GapLogLik, absMax);
+}
+
+void TGlobForm::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
+                                  extended& LogLikOut, std::int32_t* Iterations, bool* Converged) const {
+  EstimateUTSPFixedCapped(UTSPIterationCap, N1, N3, M, Alpha, AlphaIsOne, LogLikOut, Iterations, Converged);
+}
+
+void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M,
+                                        extended& Alpha, bool AlphaIsOne, extended& LogLikOut,
+                                        std::int32_t* Iterations, bool* Converged) const {
+  const std::int32_t s = SampleSize;
+
+  // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).
+  std::int32_t R = 0;
+  const extended M0 = MaxLogM(1, s, 0, 1, R);
+  extended m = Z[R];
+  std::int32_t r = R;
+  extended n1 = Div(static_cast<extended>(-s), M0);
+  extended n3 = n1;
+  extended alpha = 1;
+
+  // Logarithms of the sample, once for the whole search.
+  SampleLogs L;
+  L.LnZ.assign(s + 2, 0);
+  L.Ln1mZ.assign(s + 2, 0);
+  L.SL.assign(s + 1, 0);
+  L.SR.assign(s + 1, 0);
+  for (std::int32_t i = 1; i <= s; ++i) {
+    L.LnZ[i] = Ln(Z[i]);
+    L.Ln1mZ[i] = Ln(Checked(1 - Z[i]));
+    L.SL[i] = Checked(L.SL[i - 1] + L.LnZ[i]);
+  }
+  for (std::int32_t k = s - 1; k >= 0; --k) L.SR[k] = Checked(L.SR[k + 1] + L.Ln1mZ[k + 1]);
+  auto ends = [&](std::int32_t k) {
+    GapEnds e{};
+    if (k == 0) {
+      e.Lo = 0;
+    } else {
+      e.Lo = Z[k], e.LnLo = L.LnZ[k], e.Ln1mLo = L.Ln1mZ[k];
+    }
+    if (k == s) {
+      e.Hi = 1;
+    } else {
+      e.Hi = Z[k + 1], e.LnHi = L.LnZ[k + 1], e.Ln1mHi = L.Ln1mZ[k + 1];
+    }
+    return e;
+  };
+  // The right sum of split k formed afresh, in ascending order.
+  auto freshSR = [&](std::int32_t k) {
+    extended sum = 0;
+    for (std::int32_t i = k + 1; i <= s; ++i) sum = Checked(sum + L.Ln1mZ[i]);
+    return sum;
+  };
+
+  std::vector<extended> gapValue(s + 1);
+  std::int32_t iterations = 0;
+  bool converged = true;
+  extended prev = 0;
+  extended change = 1;
+  while (change > kTolerance) {
+    if (iterations >= Cap) {
+      converged = false;
+      break;
+    }
+    ++iterations;
+
+    const extended lnP = LogLeftProduct(r, m);
+    const extended lnQ = LogRightProduct(r, s, m);
+    n1 = NextN1(s, m, n3, alpha, lnP);
+    n3 = NextN3(s, m, n1, alpha, lnQ);
+    if (!AlphaIsOne) alpha = NextAlpha(r, s, m, n1, n3);
+
+    // Threshold scan with the fast sums.
+    Params p(s, n1, n3, alpha);
+    extended absMax = 0;
+    extended top = 0;
+    for (std::int32_t k = 0; k <= s; ++k) {
+      extended v = 0;
+      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax);
+      gapValue[k] = v;
+      if (k == 0 || v > top) top = v;
+    }
+
+    // A gap's fast value differs from its plain value only through SR. Bound
+    // that difference: both sums of s same-signed terms are within
+    // 1.01 s u |SR| of the exact one; the terms after SR add rounding of at
+    // most a few units of the largest term scale.
+    const extended sx = static_cast<extended>(s);
+    const extended bound = 1.01L * std::fabs(n3 - 1) * 2.02L * sx * kUnitRoundoff * std::fabs(L.SR[0]) +
+                           16 * kUnitRoundoff * absMax;
+    const extended floor = top - 4 * bound;
+
+    // Every gap that could win is evaluated with its sums formed afresh; among
+    // those the first strictly greater value wins, as in a plain scan.
+    bool found = false;
+    extended best = 0;
+    for (std::int32_t k = 0; k <= s; ++k) {
+      if (gapValue[k] < floor) continue;
+      extended v = 0;
+      const extended mk = BestInGap(k, p, ends(k), L.SL[k], freshSR(k), v, absMax);
+      if (!found || v > best) {
+        found = true;
+        best = v;
+        m = mk;
+        r = k;
+      }
+    }
+
+    change = std::fabs(best - prev);
+    prev = best;
+  }
+
+  LogLikOut = UTSPLogLik(r, s, m, n1, n3, alpha, SumLogLeft(r), SumLogRight(r, s));
+  M = m;
+  N1 = n1;
+  N3 = n3;
+  Alpha = alpha;
+  if (Iterations != nullptr) *Iterations = iterations;
+  if (Converged != nullptr) *Converged = converged;
 }
 
 }  // namespace ostrevy
