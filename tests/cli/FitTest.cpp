@@ -1,0 +1,165 @@
+// Runs the built ostrevy-fit on small generated files and checks its output,
+// its messages and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class FitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ostrevy-fit-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Runs the program with the given argument text; `input` feeds standard input.
+  Outcome Fit(const std::string& args, const std::string& input = "") {
+    const std::string in = File("stdin", input);
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string command = std::string("'") + OSTREVY_FIT + "' " + args + " <'" + in + "' >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    return o;
+  }
+
+  fs::path dir_;
+};
+
+const char* const kTriangular =
+    "Parameter A\t\n"
+    "Parameter M\t0.90000000\n"
+    "Parameter B\t\n"
+    "Parameter n or n1\t2.00000000\n"
+    "Parameter n or n3\t2.00000000\n"
+    "Parameter alpha\t\n"
+    "Log-Likelihood\t-0.01242252\n"
+    "Likelihood\t0.98765432\n";
+
+TEST_F(FitTest, PrintsTheEightFieldsAsTheWindowShowsThem) {
+  const std::string sample = File("s.txt", "0.2\n0.5\n0.9\n");
+  const Outcome tri = Fit("'" + sample + "'");
+  EXPECT_EQ(tri.status, 0);
+  EXPECT_EQ(tri.out, kTriangular);
+  EXPECT_EQ(tri.err, "");
+
+  const Outcome tsp = Fit("--model tsp '" + sample + "'");
+  EXPECT_EQ(tsp.status, 0);
+  EXPECT_EQ(tsp.out,
+            "Parameter A\t\n"
+            "Parameter M\t0.90000000\n"
+            "Parameter B\t\n"
+            "Parameter n or n1\t1.43412761\n"
+            "Parameter n or n3\t1.43412761\n"
+            "Parameter alpha\t\n"
+            "Log-Likelihood\t0.17353424\n"
+            "Likelihood\t1.18950141\n");
+  EXPECT_EQ(tsp.err, "");
+}
+
+TEST_F(FitTest, ReadsStandardInputAndConvertsTheScale) {
+  const Outcome o = Fit("--a 10 --m=15 --b 20 -", "12\n15\n19\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("Parameter M\t19.00000000\n"), std::string::npos);
+  EXPECT_NE(o.out.find("Log-Likelihood\t-6.92017780\n"), std::string::npos);
+  // The same bytes from a file give the same output.
+  EXPECT_EQ(Fit("--a 10 --m 15 --b 20 '" + File("s.txt", "12\n15\n19\n") + "'").out, o.out);
+}
+
+TEST_F(FitTest, JsonHoldsTheTextsAndTheUnroundedValues) {
+  const Outcome o = Fit("--json -", "0.2\n0.5\n0.9\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.front(), '{');
+  EXPECT_NE(o.out.find("\"Parameter A\": {\"text\": \"\", \"value\": null}"), std::string::npos);
+  EXPECT_NE(o.out.find("\"Parameter M\": {\"text\": \"0.90000000\", \"value\": 0.8999999999999999999"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("\"Log-Likelihood\": {\"text\": \"-0.01242252\", \"value\": -0.012422519998557"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("\"Likelihood\": {\"text\": \"0.98765432\""), std::string::npos);
+}
+
+// One row per way the program can end.
+TEST_F(FitTest, ExitStatus) {
+  const std::string sample = File("s.txt", "0.2\n0.5\n0.9\n");
+  const std::string equal = File("e.txt", "5\n5\n5\n");
+  const std::string tiny = File("t.txt", "2e-2001\n5e-2001\n9e-2001\n");
+  struct Row {
+    std::string args;
+    int status;
+    std::string err;       // standard error, exactly
+    std::string outStart;  // the start of standard output
+  } const rows[] = {
+      {"--help", 0, "", "Usage: ostrevy-fit"},
+      {"--a 0.3 --m 5 --b 0.8 '" + sample + "'", 1,
+       "Parameter A should be strictly less than X(1)\nParameter B should be strictly larger than X(s)\n"
+       "Parameter M should be in [A,B]\n",
+       ""},
+      {"--m 1.5x '" + sample + "'", 1, "Parameter m is not a number\n", ""},
+      {"--a -1 --m 0 -", 1, "The sample is empty: read an ordered data file first\n", ""},
+      {"--support estimate --b 10 --m 5 '" + equal + "'", 1,
+       "Estimating the bounds needs at least two distinct values\n", ""},
+      {"'" + (dir_ / "missing.txt").string() + "'", 2, "File not found.\n", ""},
+      {"'" + File("bad.txt", "1\n2,5\n") + "'", 2, "Invalid numeric input.\n", ""},
+      {"--model tsp --b 10 --m 5 '" + equal + "'", 3, "Floating point division by zero.\n", ""},
+      // Fields written before the fault are still printed.
+      {"--b 1e-2000 --m 5e-2001 '" + tiny + "'", 3, "Floating point overflow.\n",
+       "Parameter A\t\nParameter M\t0.00000000\nParameter B\t\nParameter n or n1\t2.00000000\n"
+       "Parameter n or n3\t2.00000000\nParameter alpha\t\nLog-Likelihood\t13815.49813544\n"},
+      {"", 64, "", ""},
+      {"--model gtsp --support estimate '" + sample + "'", 64, "", ""},
+      {"--model beta '" + sample + "'", 64, "", ""},
+      {"--a", 64, "", ""},
+      {"--frobnicate '" + sample + "'", 64, "", ""},
+      {"'" + sample + "' '" + sample + "'", 64, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    const Outcome o = Fit(row.args);
+    EXPECT_EQ(o.status, row.status);
+    if (row.status == 64) {
+      EXPECT_NE(o.err.find("Usage: ostrevy-fit"), std::string::npos);
+      EXPECT_EQ(o.out, "");
+    } else {
+      EXPECT_EQ(o.err, row.err);
+      EXPECT_EQ(o.out.substr(0, row.outStart.size()), row.outStart);
+      if (row.status == 3) {
+        EXPECT_EQ(o.out, row.outStart);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// Drives the real main window offscreen: the boxes and the file dialog are
+// answered by a recording stand-in.
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/Dialogs.h"
+#include "app/WindowSet.h"
+#include "text/NumberText.h"
+
+using namespace ostrevy;
+
+namespace {
+
+class RecordingDialogs : public Dialogs {
+ public:
+  QStringList infos;
+  QStringList errors;
+  QStringList filters;
+  QStringList fileAnswers;     // answered in turn; none left means cancel
+  QList<bool> waitShownAtBox;  // was the wait label visible when a box opened
+  QLabel* waitLabel = nullptr;
+
+  void Information(QWidget*, const QString& text) override {
+    infos << text;
+    waitShownAtBox << (waitLabel && waitLabel->isVisible());
+  }
+  void Error(QWidget*, const QString& text) override {
+    errors << text;
+    waitShownAtBox << (waitLabel && waitLabel->isVisible());
+  }
+  QString OpenFileName(QWidget*, const QString& filter) override {
+    filters << filter;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+  }
+};
+
+// Counts how often a widget is shown.
+class ShowCounter : public QObject {
+ public:
+  int shows = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+const QStringList kResultPanels = {"Panel1", "Panel2",  "Panel3",  "Panel4",
+                                   "Panel10", "Panel8", "Panel15", "Panel16"};
+const QStringList kAllPanels = kResultPanels + QStringList{"Panel5", "Panel6", "Panel7"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startState();
+  void layoutAndFonts();
+  void tabOrder();
+  void supportSwitchingKeepsSelections();
+  void readFile();
+  void refusals_data();
+  void refusals();
+  void estimates_data();
+  void estimates();
+  void triangularIgnoresEdit4();
+  void triangularThenTSPOnOneFile();
+  void faultKeepsEarlierFields();
+  void likelihoodOverflowAfterLogLikelihood();
+  void refusalOfTheEstimatorWritesNoField();
+  void closingTheWindowEndsTheProgram();
+
+ private:
+  QWidget* Window() { return forms_->MainForm.get(); }
+  template <class T = QWidget>
+  T* Find(const QString& name) {
+    auto* w = Window()->findChild<T*>(name);
+    if (!w) qFatal("no control %s", qPrintable(name));
+    return w;
+  }
+  QString Text(const QString& panel) { return Find<QLabel>(panel)->text(); }
+  QStringList Fields() {
+    QStringList texts;
+    for (const auto& p : kResultPanels) texts << Text(p);
+    return texts;
+  }
+  void Type(const QString& edit, const QString& text) {
+    auto* e = Find<QLineEdit>(edit);
+    e->clear();
+    QTest::keyClicks(e, text);
+  }
+  // Clicks a button; an option item is clicked on its indicator.
+  void Click(const QString& name) {
+    QWidget* w = Find(name);
+    const QPoint at = qobject_cast<QRadioButton*>(w) ? QPoint(6, w->height() / 2) : w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  }
+  // Selects a model: support 0 with a fixed-bounds item, or 1 with an estimate-bounds item.
+  void Choose(int support, int item) {
+    Click(QStringLiteral("RadioGroup3Item%1").arg(support));
+    Click(QStringLiteral("RadioGroup%1Item%2").arg(support == 0 ? 1 : 2).arg(item));
+  }
+  QString WriteFile(const QByteArray& bytes) {
+    const QString name = dir_.filePath(QStringLiteral("sample%1.txt").arg(++files_));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
+    f.write(bytes);
+    return name;
+  }
+  void Load(const QByteArray& bytes) {
+    dialogs_.fileAnswers << WriteFile(bytes);
+    Click("Button7");
+  }
+  void Parameters(const QString& a, const QString& m, const QString& b, const QString& n = "2") {
+    Type("Edit1", a);
+    Type("Edit2", m);
+    Type("Edit3", b);
+    Type("Edit4", n);
+  }
+
+  RecordingDialogs dialogs_;
+  std::unique_ptr<TWindowSet> forms_;
+  QTemporaryDir dir_;
+  int files_ = 0;
+};
+
+void MainWindowTest::init() {
+  dialogs_ = RecordingDialogs();
+  forms_ = std::make_unique<TWindowSet>(dialogs_);
+  dialogs_.waitLabel = Find<QLabel>("Label18");
+  Window()->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Window()));
+}
+
+void MainWindowTest::cleanup() { forms_.reset(); }
+
+void MainWindowTest::startState() {
+  QCOMPARE(Window()->windowTitle(), QString("Ostrevy"));
+  QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("    0.00"));
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString("    0.50"));
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), QString("    1.00"));
+  QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString("    2.00"));
+  for (const auto& p : kAllPanels) QCOMPARE(Text(p), QString("Panel1"));
+  QVERIFY(!Find("Label18")->isVisible());
+  QVERIFY(Find<QRadioButton>("RadioGroup3Item0")->isChecked());
+  QVERIFY(Find<QRadioButton>("RadioGroup1Item0")->isChecked());
+  QVERIFY(Find<QRadioButton>("RadioGroup2Item0")->isChecked());
+  QVERIFY(Find("RadioGroup1")->isEnabled());
+  QVERIFY(!Find("RadioGroup2")->isEnabled());
+  QCOMPARE(Window()->focusWidget(), Find("Button2"));
+
+  // Activation writes the edits once: a second showing keeps what was typed.
+  Type("Edit1", "7");
+  Window()->hide();
+  Window()->show();
+  QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("7"));
+}
+
+void MainWindowTest::layoutAndFonts() {
+  QCOMPARE(Window()->size(), QSize(586, 649));
+  QCOMPARE(Find("GroupBox1")->geometry(), QRect(8, 8, 249, 161));
+  QCOMPARE(Find("Edit4")->geometry(), QRect(88, 118, 153, 21));
+  QCOMPARE(Find("Button7")->geometry(), QRect(10, 176, 119, 25));
+  QCOMPARE(Find("Panel7")->geometry(), QRect(96, 280, 153, 25));
+  QCOMPARE(Find("RadioGroup2")->geometry(), QRect(264, 232, 313, 89));
+  QCOMPARE(Find("Panel16")->geometry(), QRect(139, 48, 150, 26));
+  QCOMPARE(Find("Panel16")->parentWidget(), Find("GroupBox3"));
+  QCOMPARE(Find<QLabel>("Panel4")->alignment(), Qt::AlignCenter);
+  QCOMPARE(Find<QLabel>("Panel4")->frameShadow(), QFrame::Sunken);
+  QCOMPARE(Find<QGroupBox>("RadioGroup3")->title(), QString("Support Options "));
+  QCOMPARE(Find<QPushButton>("Button2")->text(), QString("Estimate"));
+  QCOMPARE(Text("Label10"), QString("(Sample Size shound not exceed 10000)"));
+  QCOMPARE(Text("Label16"), QString("SHOULD NOT BE USED  WHEN NUMBER OF"));
+  QVERIFY(!Text("Label21").isEmpty());
+
+  struct {
+    const char* name;
+    const char* family;
+    int pixels;
+    bool bold;
+    bool italic;
+  } const fonts[] = {
+      {"Label1", "MS Sans Serif", 10, false, false}, {"Label24", "Arial", 19, true, false},
+      {"Label8", "Arial", 12, true, false},           {"Label16", "Arial", 11, false, false},
+      {"Label10", "MS Sans Serif", 11, false, false}, {"Label18", "MS Sans Serif", 16, true, false},
+      {"Label19", "MS Sans Serif", 13, true, true},   {"Label21", "MS Sans Serif", 11, false, false},
+  };
+  for (const auto& f : fonts) {
+    QWidget* w = Find(f.name);
+    w->ensurePolished();
+    QCOMPARE(w->font().family(), QString(f.family));
+    QCOMPARE(w->font().pixelSize(), f.pixels);
+    QCOMPARE(w->font().bold(), f.bold);
+    QCOMPARE(w->font().italic(), f.italic);
+  }
+}
+
+void MainWindowTest::tabOrder() {
+  // With "Bounds Fixed" the disabled estimate-bounds group is skipped.
+  const QStringList expected = {"Button2", "Button7", "Edit1", "Edit2", "Edit3", "Edit4", "RadioGroup1Item0",
+                                "RadioGroup3Item0"};
+  QStringList seen;
+  QWidget* w = Find("Button2");
+  for (int guard = 0; guard < 200 && seen.size() < expected.size(); ++guard) {
+    if (w->isEnabled() && w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(Window())) {
+      const auto* radio = qobject_cast<QRadioButton*>(w);
+      // Tab enters an option group at its selected item.
+      if (!radio || radio->isChecked()) seen << w->objectName();
+    }
+    w = w->nextInFocusChain();
+  }
+  QCOMPARE(seen, expected);
+}
+
+void MainWindowTest::supportSwitchingKeepsSelections() {
+  Click("RadioGroup1Item2");
+  Click("RadioGroup3Item1");
+  QVERIFY(!Find("RadioGroup1")->isEnabled());
+  QVERIFY(Find("RadioGroup2")->isEnabled());
+  Click("RadioGroup2Item1");
+  Click("RadioGroup3Item0");
+  QVERIFY(Find("RadioGroup1")->isEnabled());
+  QVERIFY(!Find("RadioGroup2")->isEnabled());
+  QVERIFY(Find<QRadioButton>("RadioGroup1Item2")->isChecked());
+  QVERIFY(Find<QRadioButton>("RadioGroup2Item1")->isChecked());
+  for (const auto& p : kAllPanels) QCOMPARE(Text(p), QString("Panel1"));
+}
+
+void MainWindowTest::readFile() {
+  // Cancel changes nothing.
+  Click("Button7");
+  QCOMPARE(dialogs_.filters, QStringList{"Text Files (*.txt)"});
+  QCOMPARE(Text("Panel6"), QString("Panel1"));
+
+  Load("0.25\n1.5\n12\n");
+  QCOMPARE(Text("Panel5"), QString("0.25000000"));
+  QCOMPARE(Text("Panel6"), QString("  3"));
+  QCOMPARE(Text("Panel7"), QString("12.00000000"));
+
+  // A bad value goes to the general error handler with a full stop; the
+  // window keeps the earlier sample and stays usable.
+  Load("1\n2,5\n3\n");
+  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
+  QCOMPARE(Text("Panel6"), QString("  3"));
+  dialogs_.fileAnswers << dir_.filePath("missing.txt");
+  Click("Button7");
+  QCOMPARE(dialogs_.errors.last(), QString("File not found."));
+  QCOMPARE(forms_->BetaCalcForm->DataCount, 3);
+}
+
+void MainWindowTest::refusals_data() {
+  QTest::addColumn<QByteArray>("file");  // empty: no file read
+  QTest::addColumn<int>("support");
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QStringList>("edits");  // a, m, b, n
+  QTest::addColumn<QStringList>("messages");
+
+  const QByteArray sample = "0.2\n0.5\n0.9\n";
+  const QString checkA = "Parameter A should be strictly less than X(1)";
+  const QString checkB = "Parameter B should be strictly larger than X(s)";
+  const QString checkM = "Parameter M should be in [A,B]";
+  QTest::newRow("no file, start values") << QByteArray() << 0 << 0 << QStringList{"    0.00", "    0.50", "    1.00", "    2.00"} << QStringList{checkA};
+  QTest::newRow("no file, checks pass") << QByteArray() << 0 << 1 << QStringList{"-1", "0", "1", "2"} << QStringList{"The sample is empty: read an ordered data file first"};
+  QTest::newRow("a equal to X(1)") << sample << 0 << 0 << QStringList{"0.2", "0.5", "1", "2"} << QStringList{checkA};
+  QTest::newRow("b equal to X(s)") << sample << 0 << 0 << QStringList{"0", "0.5", "0.9", "2"} << QStringList{checkB};
+  QTest::newRow("m below a") << sample << 0 << 1 << QStringList{"0.1", "0.05", "1", "2"} << QStringList{checkM};
+  QTest::newRow("m above b") << sample << 1 << 0 << QStringList{"0", "1.5", "1", "2"} << QStringList{checkM};
+  QTest::newRow("all three") << sample << 0 << 0 << QStringList{"0.3", "5", "0.8", "2"} << QStringList{checkA, checkB, checkM};
+  QTest::newRow("1.5x is not a number") << sample << 0 << 0 << QStringList{"0", "1.5x", "1", "2"} << QStringList{"Parameter m is not a number"};
+  QTest::newRow("empty a, bad b") << sample << 0 << 1 << QStringList{"", "0.5", "b", "2"} << QStringList{"Parameter a is not a number", "Parameter b is not a number"};
+  QTest::newRow("bad n for TSP") << sample << 0 << 1 << QStringList{"0", "0.5", "1", "two"} << QStringList{"Parameter n is not a number"};
+  QTest::newRow("bad n, estimate bounds TSP") << sample << 1 << 1 << QStringList{"0", "0.5", "1", "2 "} << QStringList{"Parameter n is not a number"};
+  QTest::newRow("out of range") << sample << 0 << 0 << QStringList{"-1e5000", "0.5", "1", "2"} << QStringList{"Parameter a is not a number"};
+}
+
+void MainWindowTest::refusals() {
+  QFETCH(QByteArray, file);
+  QFETCH(int, support);
+  QFETCH(int, item);
+  QFETCH(QStringList, edits);
+  QFETCH(QStringList, messages);
+
+  if (!file.isEmpty()) Load(file);
+  Choose(support, item);
+  Parameters(edits[0], edits[1], edits[2], edits[3]);
+  ShowCounter waits;
+  Find("Label18")->installEventFilter(&waits);
+  Click("Button2");
+
+  QCOMPARE(dialogs_.infos, messages);
+  QVERIFY(dialogs_.errors.isEmpty());
+  QCOMPARE(waits.shows, 0);
+  for (const auto& p : kResultPanels) QCOMPARE(Text(p), QString("Panel1"));
+  // The edits still show what was typed.
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), edits[1]);
+  QCOMPARE(Find<QLineEdit>("Edit4")->text(), edits[3]);
+}
+
+void MainWindowTest::estimates_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<int>("support");
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QStringList>("edits");
+  QTest::addColumn<QStringList>("fields");
+
+  const QByteArray unit = "0.2\n0.5\n0.9\n";
+  QTest::newRow("triangular, unit scale") << unit << 0 << 0 << QStringList{"0", "0.5", "1", "2"}
+      << QStringList{"", "0.90000000", "", "2.00000000", "2.00000000", "", "-0.01242252", "0.98765432"};
+  QTest::newRow("TSP, unit scale") << unit << 0 << 1 << QStringList{"0", "0.5", "1", "2"}
+      << QStringList{"", "0.90000000", "", "1.43412761", "1.43412761", "", "0.17353424", "1.18950141"};
+  // On [10, 20] the same standardised sample: m maps to 19 and the
+  // log-likelihood loses 3 ln 10.
+  QTest::newRow("triangular, scale 10") << QByteArray("12\n15\n19\n") << 0 << 0 << QStringList{"10", "15", "20", "2"}
+      << QStringList{"", "19.00000000", "", "2.00000000", "2.00000000", "", "-6.92017780", "0.00098765"};
+  // m may equal a or b.
+  QTest::newRow("m equal to b") << unit << 0 << 0 << QStringList{"0", "1", "1", "2"}
+      << QStringList{"", "0.90000000", "", "2.00000000", "2.00000000", "", "-0.01242252", "0.98765432"};
+  QTest::newRow("m equal to a") << unit << 0 << 1 << QStringList{"0", "0", "1", "2"}
+      << QStringList{"", "0.90000000", "", "1.43412761", "1.43412761", "", "0.17353424", "1.18950141"};
+}
+
+void MainWindowTest::estimates() {
+  QFETCH(QByteArray, file);
+  QFETCH(int, support);
+  QFETCH(int, item);
+  QFETCH(QStringList, edits);
+  QFETCH(QStringList, fields);
+
+  Load(file);
+  Choose(support, item);
+  Parameters(edits[0], edits[1], edits[2], edits[3]);
+  ShowCounter waits;
+  Find("Label18")->installEventFilter(&waits);
+  Click("Button2");
+
+  QCOMPARE(dialogs_.infos, QStringList());
+  QCOMPARE(dialogs_.errors, QStringList());
+  QCOMPARE(Fields(), fields);
+  QCOMPARE(waits.shows, 1);
+  QVERIFY(!Find("Label18")->isVisible());
+  // The edits are not rewritten; ParamM holds the estimate on the data scale.
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), edits[1]);
+  QCOMPARE(QString::fromStdString(FormatFixed(forms_->GlobForm->ParamM, 10, 8)), fields[1]);
+}
+
+void MainWindowTest::triangularIgnoresEdit4() {
+  Load("0.2\n0.5\n0.9\n");
+  Parameters("0", "0.5", "1", "not a number");
+  Click("Button2");
+  QCOMPARE(dialogs_.infos, QStringList());
+  QCOMPARE(Text("Panel4"), QString("2.00000000"));
+  QCOMPARE(forms_->GlobForm->ParamN, 2.0L);
+
+  // With "Estimate Bounds" the fixed-bounds choice (TSP here) plays no part:
+  // the estimate-bounds triangular model is run, and n is still not read.
+  Click("RadioGroup1Item1");
+  Choose(1, 0);
+  Click("Button2");
+  QVERIFY(!dialogs_.infos.contains("Parameter n is not a number"));
+}
+
+void MainWindowTest::triangularThenTSPOnOneFile() {
+  Load("0.2\n0.5\n0.9\n");
+  Parameters("0", "0.5", "1", "3");
+  Click("Button2");
+  QCOMPARE(Fields(), (QStringList{"", "0.90000000", "", "2.00000000", "2.00000000", "", "-0.01242252", "0.98765432"}));
+  QCOMPARE(forms_->GlobForm->ParamN, 2.0L);
+  Choose(0, 1);
+  Click("Button2");
+  QCOMPARE(Fields(), (QStringList{"", "0.90000000", "", "1.43412761", "1.43412761", "", "0.17353424", "1.18950141"}));
+  QCOMPARE(forms_->GlobForm->ParamN, 3.0L);
+  QCOMPARE(dialogs_.infos, QStringList());
+}
+
+void MainWindowTest::faultKeepsEarlierFields() {
+  Load("5\n5\n5\n");
+  Parameters("0", "5", "10");
+  Click("Button2");
+  const QStringList triangular = {"", "5.00000000", "", "2.00000000", "2.00000000", "", "-4.82831374", "0.00800000"};
+  QCOMPARE(Fields(), triangular);
+
+  // TSP on equal values divides by zero inside the estimator: the general
+  // error handler shows it, no field changes, the wait label is hidden.
+  Choose(0, 1);
+  Click("Button2");
+  QCOMPARE(dialogs_.errors, QStringList{"Floating point division by zero."});
+  QCOMPARE(dialogs_.waitShownAtBox, QList<bool>{false});
+  QCOMPARE(Fields(), triangular);
+  QVERIFY(!Find("Label18")->isVisible());
+
+  // The window goes on working.
+  Choose(0, 0);
+  Type("Edit2", "4");
+  Click("Button2");
+  QCOMPARE(dialogs_.errors.size(), 1);
+  QCOMPARE(Fields(), triangular);
+}
+
+void MainWindowTest::likelihoodOverflowAfterLogLikelihood() {
+  // z = (0.2, 0.5, 0.9) on a width of 1e-2000: the log-likelihood gains
+  // 3 * 2000 ln 10, beyond the range of e^x.
+  Load("2e-2001\n5e-2001\n9e-2001\n");
+  Parameters("0", "5e-2001", "1e-2000");
+  Click("Button2");
+  QCOMPARE(dialogs_.errors, QStringList{"Floating point overflow."});
+  QCOMPARE(Fields(), (QStringList{"", "0.00000000", "", "2.00000000", "2.00000000", "", "13815.49813544", "Panel1"}));
+  QVERIFY(!Find("Label18")->isVisible());
+}
+
+void MainWindowTest::refusalOfTheEstimatorWritesNoField() {
+  // Bounds cannot be estimated from equal values: an information box, no field.
+  Load("5\n5\n5\n");
+  Parameters("0", "5", "10");
+  Choose(1, 0);
+  Click("Button2");
+  QCOMPARE(dialogs_.infos, QStringList{"Estimating the bounds needs at least two distinct values"});
+  QCOMPARE(dialogs_.waitShownAtBox, QList<bool>{false});
+  QVERIFY(dialogs_.errors.isEmpty());
+  for (const auto& p : kResultPanels) QCOMPARE(Text(p), QString("Panel1"));
+  QVERIFY(!Find("Label18")->isVisible());
+}
+
+void MainWindowTest::closingTheWindowEndsTheProgram() {
+  // The message loop returns once the main window is closed, although the
+  // other objects of the set still exist.
+  bool timedOut = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
+    timedOut = true;
+    QCoreApplication::quit();
+  });
+  guard.start(10000);
+  QTimer::singleShot(0, Window(), [this] { Window()->close(); });
+  QCoreApplication::exec();
+  guard.stop();
+  QVERIFY(!timedOut);
+  QVERIFY(forms_->GlobForm != nullptr);
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  RegisterFontSubstitutes();
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"
