@@ -1,5 +1,6 @@
 // Fixed-support triangular and TSP estimation on the standardised sample.
 #include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
 
 namespace ostrevy {
 
@@ -28,58 +29,20 @@ extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, ext
   return sum;
 }
 
-// Largest LogM over r = lo..hi; on equal values the smallest r wins.
+// Largest LogM over r = lo..hi; on equal values the smallest r wins. The
+// running-sum form (LogMFast.h) returns the same value and R.
 extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& R) const {
-  extended best = LogM(lo, lo, hi, Lower, Upper);
-  R = lo;
-  for (std::int32_t r = lo + 1; r <= hi; ++r) {
-    const extended v = LogM(r, lo, hi, Lower, Upper);
-    if (best < v) {
-      best = v;
-      R = r;
-    }
-  }
-  return best;
+  return TLowerBoundSums(*this, lo, hi, Lower).MaxLogM(Upper, R);
 }
 
 // Smallest log product over one candidate threshold per gap of the sample:
-// 0 below z_1, then for each r the sample value or the fraction r/s that the
-// likelihood's stationary point selects in [z_r, z_(r+1)], and 1 above z_s.
+// 0 below z_1, then for each r the sample value or the fraction r/s that lies
+// in or next to [z_r, z_(r+1)], and 1 above z_s; on equal values the earliest
+// candidate wins. The running-sum form returns the same value, K and M.
 extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& K, extended& M) const {
-  const std::int32_t s = hi;
-  extended best = LogMAt(0, lo, s, 0, Lower, Upper);
-  K = 0;
-  M = 0;
-  for (std::int32_t r = 1; r <= s; ++r) {
-    const extended q = Div(static_cast<extended>(r), static_cast<extended>(s));
-    extended v = 0;
-    extended c = 0;
-    if (r == s) {
-      v = LogMAt(s, lo, s, q, Lower, Upper);
-      c = 1;
-    } else {
-      if (Z[r] > q) {
-        v = LogM(r, lo, s, Lower, Upper);
-        c = Z[r];
-      }
-      if (Z[r + 1] < q) {
-        v = LogM(r + 1, lo, s, Lower, Upper);
-        c = Z[r + 1];
-      }
-      if (!(Z[r] > q) && !(Z[r + 1] < q)) {
-        v = LogMAt(r, lo, s, q, Lower, Upper);
-        c = q;
-      }
-    }
-    if (best > v) {
-      best = v;
-      M = c;
-      K = r;
-    }
-  }
-  return best;
+  return FastMinLogM(*this, lo, hi, Lower, Upper, K, M);
 }
 
 // The n >= 1 branch: m at the sample value with the largest log product.

@@ -1,0 +1,394 @@
+// Fixed-support triangular and TSP estimates: the worked cases, the faults of
+// degenerate samples, and the running-sum forms of MaxLogM / MinLogM against
+// the candidate-by-candidate oracle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
+#include "oracle/LiteralLogM.h"
+
+namespace ostrevy {
+namespace {
+
+using Sample = std::vector<extended>;
+
+const Sample kThree = {0.2L, 0.5L, 0.9L};
+// Values as the nearest extended numbers of their decimals: the MinLogM
+// result at K = 2 rests on an exact tie of the first two candidates.
+const Sample kFive = {0.01L, 0.02L, 0.5L, 0.97L, 0.99L};
+const Sample kPair = {0.25L, 0.75L};
+const Sample kOne = {0.3L};
+const Sample kEqual = {0.4L, 0.4L, 0.4L, 0.4L, 0.4L};
+
+constexpr double k8 = 0.5e-8;  // agreement to 8 decimals
+
+TGlobForm Engine(const Sample& z) {
+  TGlobForm g;
+  g.FormCreate();
+  g.LoadStandardised(z);
+  return g;
+}
+
+TEST(FixedTSP, LogProductsOfTheWorkedSamples) {
+  struct Row {
+    const char* name;
+    Sample z;
+    std::int32_t k;  // r for LogM, k for LogMAt
+    bool at;         // LogMAt at threshold m
+    extended m;
+    double expected;
+  };
+  const Row rows[] = {
+      {"LogM r=1 (no left terms)", kThree, 1, false, 0, -2.54944517},
+      {"LogM r=2", kThree, 2, false, 0, -2.52572864},
+      {"LogM r=3 (no right terms)", kThree, 3, false, 0, -2.09186406},
+      {"LogMAt gap below z1", kThree, 0, true, 0, -3.21887582},
+      {"LogMAt k=1 at 1/3", kThree, 1, true, 1.0L / 3, -2.69562768},
+      {"LogMAt k=2 at 2/3", kThree, 2, true, 2.0L / 3, -2.69562768},
+      {"LogMAt k=3 at 1", kThree, 3, true, 1, -2.40794561},
+      {"LogM tie r=1", kPair, 1, false, 0, -1.09861229},
+      {"LogM tie r=2", kPair, 2, false, 0, -1.09861229},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TGlobForm g = Engine(row.z);
+    const std::int32_t s = g.SampleSize;
+    const extended v = row.at ? g.LogMAt(row.k, 1, s, row.m, 0, 1) : g.LogM(row.k, 1, s, 0, 1);
+    EXPECT_NEAR(static_cast<double>(v), row.expected, k8);
+  }
+  // The tie is exact: both are ln(1/3) to the last bit.
+  const TGlobForm g = Engine(kPair);
+  EXPECT_EQ(g.LogM(1, 1, 2, 0, 1), g.LogM(2, 1, 2, 0, 1));
+}
+
+TEST(FixedTSP, MaxLogMOfTheWorkedSamples) {
+  struct Row {
+    const char* name;
+    Sample z;
+    double expected;
+    std::int32_t R;
+  };
+  const Row rows[] = {
+      {"three values", kThree, -2.09186406, 3},
+      {"five values", kFive, -8.78487663, 1},
+      {"tie: first index wins", kPair, -1.09861229, 1},
+      {"s = 1", kOne, 0, 1},
+      {"all equal", kEqual, 0, 1},
+      {"s = 0", {}, 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TGlobForm g = Engine(row.z);
+    std::int32_t R = -1;
+    const extended v = g.MaxLogM(1, g.SampleSize, 0, 1, R);
+    EXPECT_NEAR(static_cast<double>(v), row.expected, k8);
+    EXPECT_EQ(R, row.R);
+    if (row.expected == 0) {
+      EXPECT_EQ(v, 0.0L);  // exactly 0, so that -s / v faults
+    }
+  }
+}
+
+TEST(FixedTSP, MinLogMOfTheWorkedSamples) {
+  struct Row {
+    const char* name;
+    Sample z;
+    double expected;
+    std::int32_t K;
+    extended M;
+  };
+  const Row rows[] = {
+      {"three values: threshold 0 is smallest", kThree, -3.21887582, 0, 0},
+      {"five values: fraction 2/5 inside [z2, z3]", kFive, -13.95701012, 2, 0.4L},
+      {"tie of thresholds 0 and 1: 0 wins", kPair, -1.67397643, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TGlobForm g = Engine(row.z);
+    std::int32_t K = -1;
+    extended M = -1;
+    const extended v = g.MinLogM(1, g.SampleSize, 0, 1, K, M);
+    EXPECT_NEAR(static_cast<double>(v), row.expected, k8);
+    EXPECT_EQ(K, row.K);
+    EXPECT_EQ(M, row.M);
+  }
+}
+
+TEST(FixedTSP, EstimatesOfTheWorkedSamples) {
+  enum Routine { Triangular, Unimodal, UShaped, TSP };
+  struct Row {
+    const char* name;
+    Sample z;
+    Routine routine;
+    double M, N, LogLik;
+  };
+  const double ln2 = std::log(2.0);
+  const Row rows[] = {
+      {"three: triangular", kThree, Triangular, 0.9, 2, -0.01242252},
+      {"three: n >= 1 branch", kThree, Unimodal, 0.9, 1.43412761, 0.17353424},
+      {"three: n <= 1 branch", kThree, UShaped, 0, 0.93200240, 0.00761616},
+      {"three: TSP", kThree, TSP, 0.9, 1.43412761, 0.17353424},
+      {"five: n >= 1 branch clamped to 1", kFive, Unimodal, 0.01, 1, 0},
+      {"five: TSP", kFive, TSP, 0.4, 0.35824292, 3.82429018},
+      {"pair: triangular", kPair, Triangular, 0.25, 2, 0.28768207},
+      {"pair: n <= 1 branch clamped to 1", kPair, UShaped, 0, 1, 0},
+      {"pair: TSP", kPair, TSP, 0.25, 1.82047845, 0.29681099},
+      {"s = 1: triangular", kOne, Triangular, 0.3, 2, ln2},
+      {"all equal: triangular", kEqual, Triangular, 0.4, 2, 5 * ln2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TGlobForm g = Engine(row.z);
+    extended M = -7, N = -7, L = -7;
+    switch (row.routine) {
+      case Triangular: g.EstimateUnimodal(true, M, N, L); break;
+      case Unimodal: g.EstimateUnimodal(false, M, N, L); break;
+      case UShaped: g.EstimateUShaped(M, N, L); break;
+      case TSP: g.EstimateTSPFixed(M, N, L); break;
+    }
+    EXPECT_NEAR(static_cast<double>(M), row.M, k8);
+    EXPECT_NEAR(static_cast<double>(N), row.N, k8);
+    EXPECT_NEAR(static_cast<double>(L), row.LogLik, k8);
+    if (row.LogLik == 0) {
+      EXPECT_EQ(L, 0.0L);  // a clamped branch has LogLik exactly 0
+    }
+  }
+}
+
+TEST(FixedTSP, EmptySampleTriangularReadsSlotOne) {
+  TGlobForm g = Engine({0.7L});
+  g.LoadStandardised({});
+  extended M = -7, N = -7, L = -7;
+  g.EstimateUnimodal(true, M, N, L);
+  EXPECT_EQ(M, 0.7L);
+  EXPECT_EQ(N, 2.0L);
+  EXPECT_EQ(L, 0.0L);
+}
+
+TEST(FixedTSP, DegenerateSamplesEndWithTheirFault) {
+  const std::string divZero = "Floating point division by zero";
+  const std::string invalid = "Invalid floating point operation";
+  struct Row {
+    const char* name;
+    Sample z;
+    bool tsp;  // TSP estimate, else triangular
+    std::string text;
+  };
+  const Row rows[] = {
+      {"TSP, s = 1", kOne, true, divZero},
+      {"TSP, all equal", kEqual, true, divZero},
+      {"TSP, s = 0", {}, true, invalid},
+      {"triangular, a value at 0", {0, 0.5L}, false, divZero},
+      {"triangular, a value at 1", {0.5L, 1}, false, divZero},
+      {"triangular, two values at 0", {0, 0}, false, invalid},
+      {"TSP, a value at 1", {0.2L, 0.6L, 1}, true, divZero},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TGlobForm g = Engine(row.z);
+    extended M = -7, N = -7, L = -7;
+    try {
+      if (row.tsp)
+        g.EstimateTSPFixed(M, N, L);
+      else
+        g.EstimateUnimodal(true, M, N, L);
+      ADD_FAILURE() << "no fault";
+    } catch (const ArithmeticFault& f) {
+      EXPECT_EQ(f.what(), row.text);
+    }
+    if (row.tsp) {  // the TSP estimate writes none of its results
+      EXPECT_EQ(M, -7.0L);
+      EXPECT_EQ(N, -7.0L);
+      EXPECT_EQ(L, -7.0L);
+    }
+  }
+}
+
+// ---- Running-sum forms against the candidate-by-candidate oracle ----
+
+// Sample shapes that stress the winner's choice.
+enum class Shape { Uniform, PiledLow, PiledHigh, Ties, Mirrored, Cluster };
+
+Sample Draw(std::mt19937_64& rng, Shape shape, std::int32_t s) {
+  std::uniform_real_distribution<double> u01(0, 1);
+  auto open = [&] {  // uniform in (0, 1) with 64-bit resolution
+    extended v;
+    do v = static_cast<extended>(rng() >> 1) * 0x1p-63L; while (v <= 0 || v >= 1);
+    return v;
+  };
+  Sample z;
+  switch (shape) {
+    case Shape::Uniform:
+      for (std::int32_t i = 0; i < s; ++i) z.push_back(open());
+      break;
+    case Shape::PiledLow:  // most values close to 0, some very close
+      for (std::int32_t i = 0; i < s; ++i) z.push_back(std::pow(open(), 1 + 12 * u01(rng)));
+      break;
+    case Shape::PiledHigh:  // most values close to 1, some within a few ulps
+      for (std::int32_t i = 0; i < s; ++i) {
+        extended v;
+        do v = 1 - std::pow(open(), 1 + 12 * u01(rng)); while (v <= 0 || v >= 1);
+        z.push_back(v);
+      }
+      break;
+    case Shape::Ties: {  // a handful of distinct values, each repeated
+      const int distinct = 1 + static_cast<int>(rng() % 5);
+      Sample pool;
+      for (int k = 0; k < distinct; ++k) pool.push_back(std::floor(open() * 100) / 100 + 0.005L);
+      for (std::int32_t i = 0; i < s; ++i) z.push_back(pool[rng() % pool.size()]);
+      break;
+    }
+    case Shape::Mirrored: {  // dyadic values with their mirror images: exact symmetric ties
+      for (std::int32_t i = 0; i < s / 2; ++i) {
+        const extended v = static_cast<extended>(1 + rng() % 1023) / 1024;
+        z.push_back(v);
+        z.push_back(1 - v);
+      }
+      if (s % 2 == 1) z.push_back(0.5L);
+      break;
+    }
+    case Shape::Cluster: {  // values a few ulps apart: screening values nearly tie
+      const extended centre = 0.1L + 0.8L * open();
+      for (std::int32_t i = 0; i < s; ++i)
+        z.push_back(centre + static_cast<extended>(rng() % 64) * std::numeric_limits<extended>::epsilon());
+      break;
+    }
+  }
+  std::sort(z.begin(), z.end());
+  return z;
+}
+
+// Bounds as the support search passes them: below z_1 and above z_s, at
+// distances from a few ulps to several widths.
+void DrawBounds(std::mt19937_64& rng, const Sample& z, extended& Lower, extended& Upper) {
+  std::uniform_real_distribution<double> e(-18, 1);
+  const extended w = std::max(z.back() - z.front(), 0.01L);
+  Lower = z.front() - w * std::pow(10.0L, e(rng));
+  Upper = z.back() + w * std::pow(10.0L, e(rng));
+  if (!(Lower < z.front())) Lower = std::nextafter(z.front(), -1.0L);
+  if (!(Upper > z.back())) Upper = std::nextafter(z.back(), 2.0L);
+}
+
+// Runs f; returns the fault's text, or "" when it ran through.
+template <class F>
+std::string FaultOf(F f) {
+  try {
+    f();
+  } catch (const ArithmeticFault& e) {
+    return e.what();
+  }
+  return "";
+}
+
+void ExpectMaxLogMAgrees(const TGlobForm& g, extended Lower, extended Upper) {
+  const std::int32_t s = g.SampleSize;
+  std::int32_t R = -1, Rlit = -1;
+  extended v = 0, lit = 0;
+  const std::string fault = FaultOf([&] { v = g.MaxLogM(1, s, Lower, Upper, R); });
+  const std::string faultLit = FaultOf([&] { lit = oracle::MaxLogM(g, 1, s, Lower, Upper, Rlit); });
+  ASSERT_EQ(fault, faultLit);
+  if (!fault.empty()) return;
+  ASSERT_EQ(R, Rlit) << "Lower " << static_cast<double>(Lower) << " Upper " << static_cast<double>(Upper);
+  const extended mag = oracle::LogProductMagnitude(g, 1, s, g.Z[R], Lower, Upper);
+  ASSERT_LE(std::fabs(v - lit), 1e-12L * mag);
+}
+
+void ExpectMinLogMAgrees(const TGlobForm& g) {
+  const std::int32_t s = g.SampleSize;
+  std::int32_t K = -1, Klit = -1;
+  extended M = -1, Mlit = -1, v = 0, lit = 0;
+  const std::string fault = FaultOf([&] { v = g.MinLogM(1, s, 0, 1, K, M); });
+  const std::string faultLit = FaultOf([&] { lit = oracle::MinLogM(g, 1, s, 0, 1, Klit, Mlit); });
+  ASSERT_EQ(fault, faultLit);
+  if (!fault.empty()) return;
+  ASSERT_EQ(K, Klit);
+  ASSERT_EQ(M, Mlit);
+  const extended mag = oracle::LogProductMagnitude(g, 1, s, M, 0, 1);
+  ASSERT_LE(std::fabs(v - lit), 1e-12L * mag);
+}
+
+TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
+  std::mt19937_64 rng(20261214);
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh,
+                          Shape::Ties,    Shape::Mirrored, Shape::Cluster};
+  // Mostly small samples, some medium, a few large: the oracle costs s^2.
+  std::vector<std::int32_t> sizes;
+  for (int i = 0; i < 3000; ++i) sizes.push_back(1 + static_cast<std::int32_t>(rng() % 40));
+  for (int i = 0; i < 60; ++i) sizes.push_back(40 + static_cast<std::int32_t>(rng() % 360));
+  sizes.push_back(1000);
+  sizes.push_back(2000);
+  int n = 0;
+  for (const std::int32_t s : sizes) {
+    const Shape shape = shapes[n++ % std::size(shapes)];
+    const Sample z = Draw(rng, shape, s);
+    SCOPED_TRACE("sample " + std::to_string(n) + ", shape " + std::to_string(static_cast<int>(shape)) +
+                 ", s = " + std::to_string(s));
+    const TGlobForm g = Engine(z);
+    ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, 0, 1));
+    ASSERT_NO_FATAL_FAILURE(ExpectMinLogMAgrees(g));
+    extended Lower = 0, Upper = 1;
+    DrawBounds(rng, z, Lower, Upper);
+    ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, Lower, Upper));
+  }
+}
+
+TEST(FixedTSP, LowerBoundSumsServeManyUpperBounds) {
+  std::mt19937_64 rng(77);
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored};
+  for (const Shape shape : shapes) {
+    for (const std::int32_t s : {1, 2, 7, 150}) {
+      const Sample z = Draw(rng, shape, s);
+      const TGlobForm g = Engine(z);
+      extended Lower = 0, Upper = 1;
+      DrawBounds(rng, z, Lower, Upper);
+      const TLowerBoundSums sums(g, 1, s, Lower);
+      for (int t = 0; t < 8; ++t) {
+        extended unused = 0, U = 1;
+        DrawBounds(rng, z, unused, U);
+        std::int32_t R = -1, Rlit = -1, Rengine = -1;
+        const extended v = sums.MaxLogM(U, R);
+        const extended lit = oracle::MaxLogM(g, 1, s, Lower, U, Rlit);
+        ASSERT_EQ(R, Rlit);
+        ASSERT_LE(std::fabs(v - lit), 1e-12L * oracle::LogProductMagnitude(g, 1, s, g.Z[R], Lower, U));
+        // Identical to the engine's MaxLogM, value included.
+        EXPECT_EQ(v, g.MaxLogM(1, s, Lower, U, Rengine));
+        EXPECT_EQ(R, Rengine);
+      }
+    }
+  }
+}
+
+TEST(FixedTSP, EstimatesMatchTheOracle) {
+  std::mt19937_64 rng(5);
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored};
+  for (int n = 0; n < 200; ++n) {
+    const Sample z = Draw(rng, shapes[n % std::size(shapes)], 2 + static_cast<std::int32_t>(rng() % 60));
+    const TGlobForm g = Engine(z);
+    extended M = 0, N = 0, L = 0, Mo = 0, No = 0, Lo = 0;
+    bool fault = false, faultOracle = false;
+    try {
+      g.EstimateTSPFixed(M, N, L);
+    } catch (const ArithmeticFault&) {
+      fault = true;
+    }
+    try {
+      oracle::EstimateTSPFixed(g, Mo, No, Lo);
+    } catch (const ArithmeticFault&) {
+      faultOracle = true;
+    }
+    ASSERT_EQ(fault, faultOracle);
+    EXPECT_EQ(M, Mo);
+    EXPECT_NEAR(static_cast<double>(N), static_cast<double>(No), 1e-12 * static_cast<double>(No));
+    EXPECT_NEAR(static_cast<double>(L), static_cast<double>(Lo), 1e-12 * (1 + std::fabs(static_cast<double>(Lo))));
+  }
+}
+
+}  // namespace
+}  // namespace ostrevy
