@@ -82,8 +82,9 @@ class TGlobForm {
   void EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
                          extended& LogLikOut, std::int32_t* Iterations = nullptr,
                          bool* Converged = nullptr) const;
-  // Most iterations EstimateUTSPFixed runs before it gives up.
-  static constexpr std::int32_t UTSPIterationCap = 1000;
+  // Most iterations EstimateUTSPFixed runs before it gives up; realistic
+  // samples converge in 4 to about 30.
+  static constexpr std::int32_t UTSPIterationCap = 200;
   // "The search stopped after N iterations without converging".
   static std::string NotConvergedMessage(std::int32_t Iterations);
   // Best threshold in gap k (between Z[k] and Z[k+1]; 0 and 1 close the
