@@ -66,6 +66,7 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   setFont(base);
   ui_->setupUi(this);
   move(290, 54);
+  FitLabelsToText();
 
   radioGroup1_ = GroupItems(this, ui_->RadioGroup1, 4);
   radioGroup2_ = GroupItems(this, ui_->RadioGroup2, 2);
@@ -84,6 +85,18 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::FitLabelsToText() {
+  // Fixed texts size themselves to their text, keeping their left and top:
+  // the substitute faces run a little wider than the faces the layout was
+  // drawn with, and a fixed text must never be cut. Panels keep their size.
+  for (QLabel* label : findChildren<QLabel*>()) {
+    if (label->frameShape() != QFrame::NoFrame) continue;
+    label->ensurePolished();
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    if (needed > label->width()) label->resize(needed, label->height());
+  }
+}
 
 template <class Handler>
 void TMainForm::Run(Handler&& handler) {

@@ -44,6 +44,7 @@ class TMainForm : public QWidget {
   // Runs a handler; an error that escapes it goes to the general error handler.
   template <class Handler>
   void Run(Handler&& handler);
+  void FitLabelsToText();
 
   std::unique_ptr<Ui::MainForm> ui_;
   TWindowSet& forms_;

@@ -185,6 +185,11 @@ void MainWindowTest::layoutAndFonts() {
   QCOMPARE(Text("Label10"), QString("(Sample Size shound not exceed 10000)"));
   QCOMPARE(Text("Label16"), QString("SHOULD NOT BE USED  WHEN NUMBER OF"));
   QVERIFY(!Text("Label21").isEmpty());
+  // No fixed text is cut, whichever face stands in for the window's fonts.
+  for (QLabel* label : Window()->findChildren<QLabel*>()) {
+    if (label->frameShape() != QFrame::NoFrame) continue;
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+  }
 
   struct {
     const char* name;
