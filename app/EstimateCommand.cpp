@@ -160,7 +160,7 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   // 10. Hide the wait label; a search stopped by its cap says so.
   wait.Hide();
   if (!converged) {
-    view.Inform("The search stopped after " + std::to_string(iterations) + " iterations without converging");
+    view.Inform(TGlobForm::NotConvergedMessage(iterations));
   }
   return EstimateOutcome::Done;
 }
