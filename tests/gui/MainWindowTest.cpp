@@ -214,20 +214,27 @@ void MainWindowTest::layoutAndFonts() {
 }
 
 void MainWindowTest::tabOrder() {
-  // With "Bounds Fixed" the disabled estimate-bounds group is skipped.
-  const QStringList expected = {"Button2", "Button7", "Edit1", "Edit2", "Edit3", "Edit4", "RadioGroup1Item0",
-                                "RadioGroup3Item0"};
-  QStringList seen;
-  QWidget* w = Find("Button2");
-  for (int guard = 0; guard < 200 && seen.size() < expected.size(); ++guard) {
-    if (w->isEnabled() && w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(Window())) {
-      const auto* radio = qobject_cast<QRadioButton*>(w);
-      // Tab enters an option group at its selected item.
-      if (!radio || radio->isChecked()) seen << w->objectName();
+  // Real Tab presses from the Estimate button, which has the focus at start.
+  // With "Bounds Fixed" the disabled estimate-bounds group is skipped, and an
+  // option group is entered at its selected item.
+  Window()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Window()));
+  const auto tabs = [this](int count) {
+    QStringList seen{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < count; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      seen << QApplication::focusWidget()->objectName();
     }
-    w = w->nextInFocusChain();
-  }
-  QCOMPARE(seen, expected);
+    return seen;
+  };
+  QCOMPARE(tabs(9), (QStringList{"Button2", "Button7", "Edit1", "Edit2", "Edit3", "Edit4", "RadioGroup1Item0",
+                                 "RadioGroup3Item0", "Button2"}));
+
+  Click("RadioGroup3Item1");
+  Click("RadioGroup2Item1");
+  Find("Button2")->setFocus();
+  QCOMPARE(tabs(8), (QStringList{"Button2", "RadioGroup2Item1", "Button7", "Edit1", "Edit2", "Edit3", "Edit4",
+                                 "RadioGroup3Item1"}));
 }
 
 void MainWindowTest::supportSwitchingKeepsSelections() {
