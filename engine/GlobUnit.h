@@ -91,10 +91,11 @@ class TGlobForm {
   // ends) for split k; GapLogLik is its log-likelihood.
   extended BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
                       extended& GapLogLik) const;
-  // Test seam: EstimateUTSPFixed with the iteration cap Cap.
+  // Test seam: EstimateUTSPFixed with the iteration cap Cap; Split receives
+  // the split paired with M.
   void EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
                                bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations,
-                               bool* Converged) const;
+                               bool* Converged, std::int32_t* Split = nullptr) const;
 
   // ---- Support estimation pieces (SupportPieces.cpp) ----
   // Sum of ln TSPDensity(Z[i], a, m, b, n) over i = 1..SampleSize; 0 when empty.

@@ -109,7 +109,7 @@ void TGlobForm::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, exten
 
 void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M,
                                         extended& Alpha, bool AlphaIsOne, extended& LogLikOut,
-                                        std::int32_t* Iterations, bool* Converged) const {
+                                        std::int32_t* Iterations, bool* Converged, std::int32_t* Split) const {
   const std::int32_t s = SampleSize;
 
   // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).
@@ -219,6 +219,7 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
   Alpha = alpha;
   if (Iterations != nullptr) *Iterations = iterations;
   if (Converged != nullptr) *Converged = converged;
+  if (Split != nullptr) *Split = r;
 }
 
 }  // namespace ostrevy

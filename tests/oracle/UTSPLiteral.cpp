@@ -57,14 +57,12 @@ void QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended&
   count = 2;
 }
 
-extended NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended P) {
-  const extended L = Ln(P);
+extended NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended L) {
   return LargerRoot(Checked(L * Checked(1 - m)), Checked(L * Checked(Checked(alpha * m) * n3)),
                     Checked(Checked(Checked(alpha * m) * n3) * s));
 }
 
-extended NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended Q) {
-  const extended L = Ln(Q);
+extended NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended L) {
   return LargerRoot(Checked(L * Checked(alpha * m)), Checked(L * Checked(Checked(1 - m) * n1)),
                     Checked(Checked(Checked(1 - m) * n1) * s));
 }
@@ -162,7 +160,7 @@ extended BestMInGapLiteral(const TGlobForm& g, std::int32_t k, std::int32_t s, e
   return bestM;
 }
 
-UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, std::int32_t Cap) {
+UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, std::int32_t Cap, bool LogSums) {
   const std::int32_t s = g.SampleSize;
   UTSPLiteralResult out;
   // TSP start: the first index with the largest log product.
@@ -190,10 +188,18 @@ UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, 
       break;
     }
     ++out.Iterations;
-    const extended P = LeftProduct(g, r, m);
-    const extended Q = RightProduct(g, r, s, m);
-    n1 = NextN1(s, m, n3, alpha, P);
-    n3 = NextN3(s, m, n1, alpha, Q);
+    if (LogSums) {
+      extended lnP = 0, lnQ = 0;
+      for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Ln(Div(g.Z[i], m)));
+      for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Ln(Div(Checked(1 - g.Z[i]), Checked(1 - m))));
+      n1 = NextN1(s, m, n3, alpha, lnP);
+      n3 = NextN3(s, m, n1, alpha, lnQ);
+    } else {
+      const extended P = LeftProduct(g, r, m);
+      const extended Q = RightProduct(g, r, s, m);
+      n1 = NextN1(s, m, n3, alpha, Ln(P));
+      n3 = NextN3(s, m, n1, alpha, Ln(Q));
+    }
     if (!AlphaIsOne) alpha = NextAlpha(r, s, m, n1, n3);
     extended best = 0;
     for (std::int32_t k = 0; k <= s; ++k) {

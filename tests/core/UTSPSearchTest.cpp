@@ -1,0 +1,291 @@
+// GTSP/UTSP estimation with fixed bounds: the gap search, the alternating
+// search against its plain-order reference, the faults of degenerate starts
+// and the iteration cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "oracle/UTSPLiteral.h"
+#include "oracle/UTSPSamples.h"
+
+namespace ostrevy {
+namespace {
+
+TGlobForm Engine(const std::vector<extended>& z) {
+  TGlobForm g;
+  g.LoadStandardised(z);
+  return g;
+}
+
+struct Outcome {
+  std::string Fault;  // empty on success
+  extended N1 = 0, N3 = 0, M = 0, Alpha = 0, LogLik = 0;
+  std::int32_t Iterations = 0;
+  bool Converged = false;
+  std::int32_t R = -1;  // split paired with M
+};
+
+Outcome RunFast(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap) {
+  Outcome o;
+  try {
+    g.EstimateUTSPFixedCapped(cap, o.N1, o.N3, o.M, o.Alpha, alphaIsOne, o.LogLik, &o.Iterations, &o.Converged,
+                              &o.R);
+  } catch (const ArithmeticFault& e) {
+    o.Fault = e.what();
+  }
+  return o;
+}
+
+// The plain-order search; with logSums, ln P and ln Q are formed as the
+// engine forms them (sums of logarithms) instead of as logs of products.
+Outcome RunLiteral(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap,
+                   bool logSums = false) {
+  Outcome o;
+  try {
+    const oracle::UTSPLiteralResult r = oracle::EstimateUTSPFixedLiteral(g, alphaIsOne, cap, logSums);
+    o.N1 = r.N1, o.N3 = r.N3, o.M = r.M, o.Alpha = r.Alpha, o.LogLik = r.LogLik;
+    o.Iterations = r.Iterations;
+    o.Converged = r.Converged;
+    o.R = r.R;
+  } catch (const ArithmeticFault& e) {
+    o.Fault = e.what();
+  }
+  return o;
+}
+
+void ExpectClose(extended got, extended want, const std::string& what) {
+  EXPECT_LE(std::fabs(got - want), 1e-12L * std::max<extended>(1, std::fabs(want))) << what;
+}
+
+// Small samples of several shapes: GTSP/UTSP draws, sizes 5 to 120, values
+// rounded to two decimals (many ties), uniform draws.
+std::vector<std::vector<extended>> SmallSamples() {
+  std::vector<std::vector<extended>> out;
+  struct Shape {
+    extended m, n1, n3, alpha;
+  };
+  const Shape shapes[] = {{0.3L, 3, 2, 1},      {0.3L, 3, 2, 0.5L}, {0.6L, 1.5L, 4, 2}, {0.5L, 2, 2, 1},
+                          {0.2L, 5, 1.5L, 1.3L}, {0.5L, 1, 1, 1},   {0.1L, 1.2L, 6, 0.8L}, {0.8L, 8, 2, 1}};
+  const std::int32_t sizes[] = {5, 12, 40, 120};
+  std::uint64_t seed = 1;
+  for (const Shape& sh : shapes)
+    for (std::int32_t s : sizes) out.push_back(oracle::UTSPSample(s, sh.m, sh.n1, sh.n3, sh.alpha, seed++));
+  std::mt19937_64 gen(99);
+  for (int t = 0; t < 6; ++t) {
+    std::vector<extended> z;
+    for (int i = 0; i < 30; ++i) z.push_back(static_cast<extended>(1 + gen() % 99) / 100);
+    std::sort(z.begin(), z.end());
+    out.push_back(z);
+  }
+  return out;
+}
+
+// Each row: a sample, a gap, the parameters, and the threshold and value that
+// an independent high-precision evaluation of the gap rules gives.
+TEST(UTSPSearch, BestMInGapTable) {
+  struct Row {
+    const char* what;
+    std::vector<extended> z;
+    std::int32_t k;
+    extended n1, n3, alpha, m, value;
+  };
+  const std::vector<extended> five = {0.1L, 0.25L, 0.4L, 0.7L, 0.85L};
+  const Row rows[] = {
+      {"inner gap won by c3", {0.05L, 0.9L, 0.95L}, 1, 0.29L, 0.88L, 0.96L, 0.07647222671630697223809L,
+       0.08444898801230398916321L},
+      {"gap 0 won by c2", {0.6L, 0.65L, 0.7L}, 0, 1.46L, 0.52L, 0.94L, 0.5604843543939575590457L,
+       -0.2242886395709892281422L},
+      {"gap 0 won by c2, two values", {0.2L, 0.8L}, 0, 1.98L, 0.5L, 1.91L, 0.02051282051282051282051L,
+       -0.4693781704356215068185L},
+      {"gap 0 won by its upper end", five, 0, 2.5L, 1.5L, 0.8L, 0.1L, 0.5552502127772562979479L},
+      {"gap s won by its lower end", five, 5, 2.5L, 1.5L, 0.8L, 0.85L, -2.639064750929682440665L},
+      {"inner gap won by its upper end", five, 3, 0.5L, 3, 2, 0.7L, -2.86283382731624929076L},
+      {"equal values at both ends: the lower end", {0.25L, 0.5L, 0.75L}, 1, 1, 1, 1, 0.25L, 0},
+  };
+  for (const Row& row : rows) {
+    const TGlobForm g = Engine(row.z);
+    extended v = 99;
+    const extended m = g.BestMInGap(row.k, g.SampleSize, row.n1, row.n3, row.alpha, v);
+    EXPECT_NEAR(m, row.m, 1e-17L) << row.what;
+    EXPECT_NEAR(v, row.value, 1e-17L * (1 + std::fabs(row.value))) << row.what;
+  }
+}
+
+TEST(UTSPSearch, BestMInGapMatchesPlainOrderInEveryGap) {
+  const TGlobForm g = Engine(oracle::UTSPSample(25, 0.4L, 0.7L, 2.5L, 1.4L, 5));
+  const extended params[][3] = {{2.5L, 1.5L, 0.8L}, {0.6L, 0.7L, 1.3L}, {0.4L, 0.9L, 2.2L}, {1.7L, 1.7L, 1}};
+  for (const auto& p : params)
+    for (std::int32_t k = 0; k <= g.SampleSize; ++k) {
+      extended v = 0, vLit = 0;
+      const extended m = g.BestMInGap(k, g.SampleSize, p[0], p[1], p[2], v);
+      const extended mLit = oracle::BestMInGapLiteral(g, k, g.SampleSize, p[0], p[1], p[2], vLit);
+      EXPECT_EQ(m, mLit) << k;
+      EXPECT_EQ(v, vLit) << k;
+    }
+}
+
+TEST(UTSPSearch, MatchesPlainOrderSearch) {
+  int compared = 0, faulted = 0;
+  for (const auto& z : SmallSamples()) {
+    const TGlobForm g = Engine(z);
+    for (bool alphaIsOne : {true, false}) {
+      const std::string what = std::string(alphaIsOne ? "GTSP" : "UTSP") + " s=" + std::to_string(z.size()) +
+                               " z1=" + std::to_string(static_cast<double>(z[0]));
+      const Outcome want = RunLiteral(g, alphaIsOne);
+      const Outcome got = RunFast(g, alphaIsOne);
+      EXPECT_EQ(got.Fault, want.Fault) << what;
+      if (!want.Fault.empty()) {
+        ++faulted;
+        continue;
+      }
+      ++compared;
+      EXPECT_EQ(got.Iterations, want.Iterations) << what;
+      EXPECT_TRUE(got.Converged) << what;
+      ExpectClose(got.M, want.M, what + " M");
+      ExpectClose(got.N1, want.N1, what + " N1");
+      ExpectClose(got.N3, want.N3, what + " N3");
+      ExpectClose(got.Alpha, want.Alpha, what + " Alpha");
+      ExpectClose(got.LogLik, want.LogLik, what + " LogLik");
+
+      // With the logarithms of P and Q formed alike, every choice of the scan
+      // (ties to the lower end and the lower gap included) and every value is
+      // the plain order's, bit for bit.
+      const Outcome same = RunLiteral(g, alphaIsOne, TGlobForm::UTSPIterationCap, true);
+      EXPECT_EQ(got.Iterations, same.Iterations) << what;
+      EXPECT_EQ(got.R, same.R) << what;
+      EXPECT_EQ(got.M, same.M) << what;
+      EXPECT_EQ(got.N1, same.N1) << what;
+      EXPECT_EQ(got.N3, same.N3) << what;
+      EXPECT_EQ(got.Alpha, same.Alpha) << what;
+      EXPECT_EQ(got.LogLik, same.LogLik) << what;
+    }
+  }
+  EXPECT_GE(compared, 50);
+  EXPECT_GE(faulted, 5);
+}
+
+TEST(UTSPSearch, ConvergedLikelihoodIsAtLeastTheTSPStart) {
+  int checked = 0;
+  for (const auto& z : SmallSamples()) {
+    const TGlobForm g = Engine(z);
+    const std::int32_t s = g.SampleSize;
+    std::int32_t R = 0;
+    const extended M0 = g.MaxLogM(1, s, 0, 1, R);
+    const extended n = -s / M0;
+    const extended start =
+        TGlobForm::UTSPLogLik(R, s, g.Z[R], n, n, 1, g.SumLogLeft(R), g.SumLogRight(R, s));
+    for (bool alphaIsOne : {true, false}) {
+      const Outcome got = RunFast(g, alphaIsOne);
+      if (!got.Fault.empty() || !got.Converged) continue;
+      ++checked;
+      EXPECT_GE(got.LogLik, start - 1e-12L * std::fabs(start)) << s << (alphaIsOne ? " GTSP" : " UTSP");
+    }
+  }
+  EXPECT_GE(checked, 50);
+}
+
+TEST(UTSPSearch, GTSPKeepsAlphaExactlyOneAndIgnoresIncomingValues) {
+  const TGlobForm g = Engine(oracle::UTSPSample(60, 0.3L, 3, 2, 0.5L, 11));
+  extended N1 = -5, N3 = 1e30L, M = 7, Alpha = 0, LL = 42;
+  g.EstimateUTSPFixed(N1, N3, M, Alpha, true, LL);
+  EXPECT_EQ(Alpha, 1.0L);
+  extended N1b = 0, N3b = 0, Mb = 0, Alphab = 3, LLb = 0;
+  g.EstimateUTSPFixed(N1b, N3b, Mb, Alphab, true, LLb);
+  EXPECT_EQ(N1, N1b);
+  EXPECT_EQ(N3, N3b);
+  EXPECT_EQ(M, Mb);
+  EXPECT_EQ(Alphab, 1.0L);
+  EXPECT_EQ(LL, LLb);
+  // UTSP on the same sample moves alpha away from 1.
+  g.EstimateUTSPFixed(N1, N3, M, Alpha, false, LL);
+  EXPECT_NE(Alpha, 1.0L);
+}
+
+// Each row: a sample with no valid estimate and the fault that ends it, for
+// GTSP and for UTSP.
+TEST(UTSPSearch, FaultTable) {
+  struct Row {
+    const char* what;
+    std::vector<extended> z;
+    const char* gtsp;
+    const char* utsp;
+  };
+  const char* kDiv = "Floating point division by zero";
+  const char* kInv = "Invalid floating point operation";
+  const Row rows[] = {
+      {"empty sample", {}, kInv, kInv},
+      {"one value", {0.5L}, kDiv, kDiv},
+      {"all values equal", {0.3L, 0.3L, 0.3L}, kDiv, kDiv},
+      {"start at index 1", {0.01L, 0.02L, 0.5L, 0.97L, 0.99L}, kInv, kInv},
+      {"start at index s", {0.01L, 0.03L, 0.5L, 0.98L, 0.99L}, kInv, kDiv},
+      {"first scan won by gap 0", {0.16L, 0.23L, 0.26L, 0.46L, 0.77L, 0.84L}, kInv, nullptr},
+      {"first scan won by gap s", {0.08L, 0.43L, 0.69L, 0.80L}, kInv, nullptr},
+      {"first scan won by gap s (UTSP)", {0.21L, 0.60L, 0.63L, 0.84L}, nullptr, kDiv},
+  };
+  for (const Row& row : rows) {
+    const TGlobForm g = Engine(row.z);
+    if (row.gtsp != nullptr) {
+      EXPECT_EQ(RunFast(g, true).Fault, row.gtsp) << row.what << " GTSP";
+      EXPECT_EQ(RunLiteral(g, true).Fault, row.gtsp) << row.what << " GTSP, plain order";
+    }
+    if (row.utsp != nullptr) {
+      EXPECT_EQ(RunFast(g, false).Fault, row.utsp) << row.what << " UTSP";
+      EXPECT_EQ(RunLiteral(g, false).Fault, row.utsp) << row.what << " UTSP, plain order";
+    }
+  }
+}
+
+// The rows above mean what they say: the start index, and the gap that wins
+// the first scan.
+TEST(UTSPSearch, FaultTableRowsHaveTheirStarts) {
+  auto start = [](const std::vector<extended>& z) {
+    const TGlobForm g = Engine(z);
+    std::int32_t R = 0;
+    g.MaxLogM(1, g.SampleSize, 0, 1, R);
+    return R;
+  };
+  auto firstScan = [](const std::vector<extended>& z, bool alphaIsOne) {
+    return oracle::EstimateUTSPFixedLiteral(Engine(z), alphaIsOne, 1).R;
+  };
+  EXPECT_EQ(start({0.01L, 0.02L, 0.5L, 0.97L, 0.99L}), 1);
+  EXPECT_EQ(start({0.01L, 0.03L, 0.5L, 0.98L, 0.99L}), 5);
+  EXPECT_EQ(firstScan({0.16L, 0.23L, 0.26L, 0.46L, 0.77L, 0.84L}, true), 0);
+  EXPECT_EQ(firstScan({0.08L, 0.43L, 0.69L, 0.80L}, true), 4);
+  EXPECT_EQ(firstScan({0.21L, 0.60L, 0.63L, 0.84L}, false), 4);
+}
+
+TEST(UTSPSearch, IterationCapStopsWithTheLastEstimate) {
+  const TGlobForm g = Engine(oracle::UTSPSample(80, 0.6L, 1.5L, 4, 2, 3));
+  const Outcome full = RunFast(g, false);
+  ASSERT_TRUE(full.Fault.empty());
+  ASSERT_TRUE(full.Converged);
+  ASSERT_GT(full.Iterations, 5);
+  EXPECT_LT(full.Iterations, TGlobForm::UTSPIterationCap);
+
+  const Outcome capped = RunFast(g, false, 3);
+  EXPECT_FALSE(capped.Converged);
+  EXPECT_EQ(capped.Iterations, 3);
+  const Outcome want = RunLiteral(g, false, 3);
+  ASSERT_FALSE(want.Converged);
+  ExpectClose(capped.M, want.M, "M");
+  ExpectClose(capped.N1, want.N1, "N1");
+  ExpectClose(capped.N3, want.N3, "N3");
+  ExpectClose(capped.Alpha, want.Alpha, "Alpha");
+  ExpectClose(capped.LogLik, want.LogLik, "LogLik");
+
+  // A cap equal to the iterations needed still converges.
+  const Outcome exact = RunFast(g, false, full.Iterations);
+  EXPECT_TRUE(exact.Converged);
+  EXPECT_EQ(exact.LogLik, full.LogLik);
+
+  EXPECT_EQ(TGlobForm::NotConvergedMessage(200), "The search stopped after 200 iterations without converging");
+}
+
+}  // namespace
+}  // namespace ostrevy
