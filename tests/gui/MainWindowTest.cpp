@@ -270,7 +270,11 @@ void MainWindowTest::readFile() {
   dialogs_.fileAnswers << dir_.filePath("missing.txt");
   Click("Button7");
   QCOMPARE(dialogs_.errors.last(), QString("File not found."));
+  // No full stop after a closing bracket: its code is below the full stop's.
+  Load("3\n1\n");
+  QCOMPARE(dialogs_.errors.last(), QString("Values are not in ascending order (line 2)"));
   QCOMPARE(forms_->BetaCalcForm->DataCount, 3);
+  QCOMPARE(Text("Panel7"), QString("12.00000000"));
 }
 
 void MainWindowTest::refusals_data() {
