@@ -122,6 +122,9 @@ class TGlobForm {
   const TDistForm& DistForm() const;
 
   // ---- Support estimation driver (SupportSearch.cpp) ----
+  // Trials of the stepping-down phase before the search reports that the
+  // likelihood has no maximum at a finite lower bound.
+  static constexpr std::int32_t SupportStepLimit = 1000;
   // Returns the estimate of a; all values on the unit scale.
   extended EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
                            extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
 
 namespace ostrevy {
 
@@ -13,19 +14,22 @@ constexpr extended kSlopeTolB = 1e-6L;
 constexpr extended kSlopeTolA = 1e-10L;
 constexpr extended kWidthTol = 1e-10L;
 
-// Trials of the stepping-down phase before the search gives up on a finite
-// estimate of a.
-constexpr std::int32_t kMaxSteppingDownTrials = 1000;
-
 // Everything for one trial lower bound a that stays the same for every trial
-// upper bound b: the bracket limit and the log product's terms in z_i - a.
+// upper bound b: the running sums of ln(z_i - a) behind MaxLogM. The sums'
+// storage is kept across trials of a.
 class LowerBoundTrial {
  public:
-  LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo)
-      : g_(g), lo_(lo), hi_(hi), a_(a), NIsTwo_(NIsTwo) {}
+  LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
+      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {}
+
+  // Moves to another trial lower bound.
+  void SetLower(extended a) {
+    a_ = a;
+    sums_.Reset(g_, lo_, hi_, a);
+  }
 
   // MaxLogM(lo, hi, a, b) with its winning index R.
-  extended MaxLogM(extended b, std::int32_t& R) const { return g_.MaxLogM(lo_, hi_, a_, b, R); }
+  extended MaxLogM(extended b, std::int32_t& R) const { return sums_.MaxLogM(b, R); }
 
   // Slope of the profile log-likelihood in b at (a, b).
   extended SlopeInUpper(extended b) const {
@@ -59,8 +63,9 @@ class LowerBoundTrial {
   const TGlobForm& g_;
   std::int32_t lo_;
   std::int32_t hi_;
-  extended a_;
   bool NIsTwo_;
+  extended a_ = 0;
+  TLowerBoundSums sums_;
 };
 
 // One evaluation of the search at a trial lower bound a.
@@ -71,8 +76,9 @@ struct Evaluation {
   extended D = 0;
 };
 
-Evaluation EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a) {
-  const LowerBoundTrial trial(g, lo, hi, a, NIsTwo);
+Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
+                      extended a) {
+  trial.SetLower(a);
   Evaluation e;
   e.Upper = trial.EstimateUpperBound();
   e.L = trial.MaxLogM(e.Upper, e.R);
@@ -90,7 +96,9 @@ bool HasTwoDistinctValues(const TGlobForm& g, std::int32_t lo, std::int32_t hi) 
 }  // namespace
 
 extended TGlobForm::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
-  return LowerBoundTrial(*this, lo, hi, a, NIsTwo).EstimateUpperBound();
+  LowerBoundTrial trial(*this, lo, hi, NIsTwo);
+  trial.SetLower(a);
+  return trial.EstimateUpperBound();
 }
 
 // Steps a down from z_1 by the sample's range until the slope in a is no
@@ -109,23 +117,24 @@ extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTw
   // Stepping down: trials z_1 - w, z_1 - 2w, ... until the slope is >= 0.
   extended a = z1;
   extended aUp = z1;
+  LowerBoundTrial trial(*this, lo, hi, NIsTwo);
   Evaluation e;
   e.D = -1;
   std::int32_t trials = 0;
   while (e.D < 0) {
-    if (trials == kMaxSteppingDownTrials)
+    if (trials == SupportStepLimit)
       throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
     ++trials;
     aUp = a;
     a = Checked(aUp - w);
-    e = EvaluateAt(*this, lo, hi, NIsTwo, a);
+    e = EvaluateAt(*this, trial, lo, hi, NIsTwo, a);
   }
 
   // Halving the bracket [aLow, aUp].
   extended aLow = a;
   extended aMid = Checked(Checked(aLow + aUp) / 2);
   while (!(std::fabs(e.D) <= kSlopeTolA || std::fabs(Checked(aUp - aLow)) <= kWidthTol)) {
-    e = EvaluateAt(*this, lo, hi, NIsTwo, aMid);
+    e = EvaluateAt(*this, trial, lo, hi, NIsTwo, aMid);
     if (e.D >= 0)
       aLow = aMid;
     else
