@@ -78,6 +78,7 @@ class MainWindowTest : public QObject {
   void estimates();
   void triangularIgnoresEdit4();
   void triangularThenTSPOnOneFile();
+  void eachRunWritesAllEightFields();
   void faultKeepsEarlierFields();
   void likelihoodOverflowAfterLogLikelihood();
   void refusalOfTheEstimatorWritesNoField();
@@ -385,7 +386,9 @@ void MainWindowTest::triangularIgnoresEdit4() {
   Click("RadioGroup1Item1");
   Choose(1, 0);
   Click("Button2");
-  QVERIFY(!dialogs_.infos.contains("Parameter n is not a number"));
+  QCOMPARE(dialogs_.infos, QStringList());
+  QVERIFY(!Text("Panel1").isEmpty());
+  QCOMPARE(Text("Panel4"), QString("2.00000000"));
 }
 
 void MainWindowTest::triangularThenTSPOnOneFile() {
@@ -399,6 +402,43 @@ void MainWindowTest::triangularThenTSPOnOneFile() {
   QCOMPARE(Fields(), (QStringList{"", "0.90000000", "", "1.43412761", "1.43412761", "", "0.17353424", "1.18950141"}));
   QCOMPARE(forms_->GlobForm->ParamN, 3.0L);
   QCOMPARE(dialogs_.infos, QStringList());
+}
+
+void MainWindowTest::eachRunWritesAllEightFields() {
+  Load("0.12\n0.25\n0.31\n0.38\n0.42\n0.47\n0.51\n0.55\n0.61\n0.68\n0.77\n0.89\n");
+  Parameters("0", "0.5", "1");
+  Choose(0, 1);
+  Click("Button2");
+  QCOMPARE(Text("Panel4"), Text("Panel10"));
+  QCOMPARE(Text("Panel8"), QString(""));
+
+  // GTSP replaces the n shown in both fields by n1 and n3 and shows alpha 1.
+  Choose(0, 2);
+  Click("Button2");
+  QVERIFY(Text("Panel4") != Text("Panel10"));
+  QCOMPARE(Text("Panel8"), QString("1.00000000"));
+  Choose(0, 3);
+  Click("Button2");
+  QVERIFY(!Text("Panel8").isEmpty());
+
+  // A triangular run empties the alpha field again.
+  Choose(0, 0);
+  Click("Button2");
+  QCOMPARE(Text("Panel4"), QString("2.00000000"));
+  QCOMPARE(Text("Panel10"), QString("2.00000000"));
+  QCOMPARE(Text("Panel8"), QString(""));
+
+  // Estimated bounds fill the a and b fields; back to fixed bounds empties them.
+  Choose(1, 1);
+  Click("Button2");
+  QVERIFY(!Text("Panel1").isEmpty());
+  QVERIFY(!Text("Panel3").isEmpty());
+  Choose(0, 0);
+  Click("Button2");
+  QCOMPARE(Text("Panel1"), QString(""));
+  QCOMPARE(Text("Panel3"), QString(""));
+  QCOMPARE(dialogs_.infos, QStringList());
+  QCOMPARE(dialogs_.errors, QStringList());
 }
 
 void MainWindowTest::faultKeepsEarlierFields() {
