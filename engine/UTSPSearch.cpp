@@ -49,20 +49,21 @@ struct Params {
 
 // Gap k's best threshold for the given sums: the lower end, then the upper
 // end, then each admissible candidate, each replacing the best only when
-// strictly greater. AbsMax receives the largest term scale seen.
+// strictly greater. AbsMax receives the largest term scale seen. LoW and HiW
+// carry the sixth term's logarithm at the ends between neighbouring gaps.
 extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
-                   extended& AbsMax) {
+                   extended& AbsMax, utsp::LnCache* LoW = nullptr, utsp::LnCache* HiW = nullptr) {
   const utsp::GapCandidates c = utsp::CandidatesInGap(k, p.S, p.N1, p.N3, p.Alpha);
   extended scale = 0;
-  auto eval = [&](extended m, extended lnM, extended ln1mM) {
+  auto eval = [&](extended m, extended lnM, extended ln1mM, utsp::LnCache* w) {
     const extended v = utsp::LogLikTerms(k, p.S, m, p.N1, p.N3, p.Alpha, SL, SR, p.LnN1, p.LnN3, p.LnAlpha,
-                                         lnM, ln1mM, &scale);
+                                         lnM, ln1mM, &scale, w);
     if (scale > AbsMax) AbsMax = scale;
     return v;
   };
-  extended best = eval(e.Lo, e.LnLo, e.Ln1mLo);
+  extended best = eval(e.Lo, e.LnLo, e.Ln1mLo, LoW);
   extended bestM = e.Lo;
-  const extended vHi = eval(e.Hi, e.LnHi, e.Ln1mHi);
+  const extended vHi = eval(e.Hi, e.LnHi, e.Ln1mHi, HiW);
   if (vHi > best) {
     best = vHi;
     bestM = e.Hi;
@@ -71,7 +72,7 @@ extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, ext
     if (!c.Has[j]) continue;
     const extended m = c.C[j];
     if (!(e.Lo < m && m < e.Hi)) continue;
-    const extended v = eval(m, Ln(m), Ln(1 - m));
+    const extended v = eval(m, Ln(m), Ln(1 - m), nullptr);
     if (v > best) {
       best = v;
       bestM = m;
@@ -176,9 +177,12 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
     Params p(s, n1, n3, alpha);
     extended absMax = 0;
     extended top = 0;
+    utsp::LnCache shared;  // at Z[k], filled by gap k-1's upper end
     for (std::int32_t k = 0; k <= s; ++k) {
       extended v = 0;
-      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax);
+      utsp::LnCache next;
+      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax, &shared, &next);
+      shared = next;
       gapValue[k] = v;
       if (k == 0 || v > top) top = v;
     }

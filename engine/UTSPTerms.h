@@ -30,12 +30,21 @@ class LazyLn {
   bool done_ = false;
 };
 
+// ln(alpha m n3 + (1 - m) n1) kept for a second evaluation at the same m and
+// parameters (the observation that closes one gap opens the next).
+struct LnCache {
+  bool Done = false;
+  extended Value = 0;
+};
+
 // The log-likelihood at threshold m with split r. lnM and ln1mM are ln m and
 // ln(1 - m), read only when 0 < m < 1. AbsSum, when given, receives the sum of
-// the absolute values of the terms (a scale for rounding bounds).
+// the absolute values of the terms (a scale for rounding bounds). LnW, when
+// given, holds or receives the logarithm of the sixth term.
 inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3,
                             extended alpha, extended SL, extended SR, LazyLn& lnN1, LazyLn& lnN3,
-                            LazyLn& lnAlpha, extended lnM, extended ln1mM, extended* AbsSum = nullptr) {
+                            LazyLn& lnAlpha, extended lnM, extended ln1mM, extended* AbsSum = nullptr,
+                            LnCache* LnW = nullptr) {
   const extended sx = static_cast<extended>(s);
   extended v = 0;
   extended a = 0;
@@ -50,9 +59,16 @@ inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended
     add(static_cast<extended>(r) * lnAlpha());
     add(Checked(n1 - 1) * SL);
     add(Checked(n3 - 1) * SR);
-    const extended left = Checked(Checked(alpha * m) * n3);
-    const extended right = Checked(Checked(1 - m) * n1);
-    add(-(sx * Ln(Checked(left + right))));
+    extended lw;
+    if (LnW != nullptr && LnW->Done) {
+      lw = LnW->Value;
+    } else {
+      const extended left = Checked(Checked(alpha * m) * n3);
+      const extended right = Checked(Checked(1 - m) * n1);
+      lw = Ln(Checked(left + right));
+      if (LnW != nullptr) *LnW = LnCache{true, lw};
+    }
+    add(-(sx * lw));
     add(-(Checked(Checked(n1 - 1) * static_cast<extended>(r)) * lnM));
     add(-(Checked(Checked(n3 - 1) * static_cast<extended>(s - r)) * ln1mM));
   } else if (m == 0) {
