@@ -33,7 +33,11 @@ extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, ext
 // running-sum form (LogMFast.h) returns the same value and R.
 extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& R) const {
-  return TLowerBoundSums(*this, lo, hi, Lower).MaxLogM(Upper, R);
+  // The sums' storage is kept between calls: fresh pages for every call cost
+  // more than the arithmetic.
+  static thread_local TLowerBoundSums sums;
+  sums.Reset(*this, lo, hi, Lower);
+  return sums.MaxLogM(Upper, R);
 }
 
 // Smallest log product over one candidate threshold per gap of the sample:
@@ -45,12 +49,13 @@ extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
   return FastMinLogM(*this, lo, hi, Lower, Upper, K, M);
 }
 
-// The n >= 1 branch: m at the sample value with the largest log product.
-void TGlobForm::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
-  const std::int32_t s = SampleSize;
-  std::int32_t R = 0;
-  const extended v = MaxLogM(1, s, 0, 1, R);
-  M = Z[R];
+namespace {
+
+// Steps 2 to 5 of the n >= 1 branch, from v = MaxLogM and its index R.
+void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
+                    extended& LogLik) {
+  const std::int32_t s = g.SampleSize;
+  M = g.Z[R];
   if (NIsTwo)
     N = 2;
   else
@@ -59,23 +64,47 @@ void TGlobForm::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended
   LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
 }
 
-// The n <= 1 branch: m where the log product is smallest over [0, 1].
-void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
-  const std::int32_t s = SampleSize;
-  std::int32_t K = 0;
-  const extended v = MinLogM(1, s, 0, 1, K, M);
+// Steps 2 to 4 of the n <= 1 branch, from v = MinLogM.
+void FinishUShaped(const TGlobForm& g, extended v, extended& N, extended& LogLik) {
+  const std::int32_t s = g.SampleSize;
   N = Div(static_cast<extended>(-s), v);
   if (N > 1) N = 1;
   LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
 }
 
+}  // namespace
+
+// The n >= 1 branch: m at the sample value with the largest log product,
+// n = -s / MaxLogM kept at 1 or above (or n = 2 for the triangular model).
+void TGlobForm::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
+  std::int32_t R = 0;
+  const extended v = MaxLogM(1, SampleSize, 0, 1, R);
+  FinishUnimodal(*this, v, R, NIsTwo, M, N, LogLik);
+}
+
+// The n <= 1 branch: m where the log product is smallest over [0, 1],
+// n = -s / MinLogM kept at 1 or below.
+void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
+  std::int32_t K = 0;
+  const extended v = MinLogM(1, SampleSize, 0, 1, K, M);
+  FinishUShaped(*this, v, N, LogLik);
+}
+
 // Both branches, in this order; on equal log-likelihoods the n <= 1 branch
-// wins. A fault in either leaves the out-arguments unwritten.
+// wins. A fault in either leaves the out-arguments unwritten. The two branches
+// share the logarithms of Z[i] and 1 - Z[i] (their results are those of
+// MaxLogM and MinLogM all the same).
 void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+  static thread_local TUnitIntervalSums sums;
+  sums.Reset(*this, SampleSize);
   extended M1 = 0, N1 = 0, L1 = 0;
-  EstimateUnimodal(false, M1, N1, L1);
+  std::int32_t R = 0;
+  const extended v1 = sums.MaxLogM(R);
+  FinishUnimodal(*this, v1, R, false, M1, N1, L1);
   extended M2 = 0, N2 = 0, L2 = 0;
-  EstimateUShaped(M2, N2, L2);
+  std::int32_t K = 0;
+  const extended v2 = sums.MinLogM(K, M2);
+  FinishUShaped(*this, v2, N2, L2);
   if (L2 >= L1) {
     M = M2;
     N = N2;

@@ -6,10 +6,10 @@
 // so running sums of the logarithms give every candidate in O(s) logarithms.
 // These screening values differ from the candidate-by-candidate sums by
 // rounding only, within a bound computed for each candidate. Every candidate
-// that could still be the winner under that bound is then formed afresh with
-// LogM / LogMAt and compared in the original order with the original strict
-// comparisons, so the winner, its index and the returned value are exactly
-// those of the candidate-by-candidate form.
+// that could still be the winner under that bound is then formed afresh, term
+// by term as LogM / LogMAt form it, and compared in the original order with
+// the original strict comparisons. So the winner, its index and the returned
+// value are exactly those of the candidate-by-candidate form.
 #include "engine/LogMFast.h"
 
 #include <cmath>
@@ -21,37 +21,57 @@
 namespace ostrevy {
 namespace {
 
-// Differences inside [2^-8000, 2^8000]: every quotient of two of them is a
-// normal extended number, so no term overflows, underflows or faults. A
-// sample with a difference outside this range (including 0, a negative value
-// or NaN, which fault) takes the candidate-by-candidate path instead.
-bool Screenable(extended d) { return d >= 0x1p-8000L && d <= 0x1p8000L; }
-
 constexpr extended kLn2 = 0.693147180559945309417232121458176568L;
 
-// ln x to double accuracy for x in the screening range. Its error is at most
-// about 2^-52 (1 + |ln x|); the screening bound allows four times that.
-extended ScreenLn(extended x) {
-  if (x >= 0x1p-1000L && x <= 0x1p1000L) return std::log(static_cast<double>(x));
+// ln x in double precision for the screening, when x lies in [2^-8000,
+// 2^8000]; false otherwise. Inside that range every quotient of two
+// differences is a normal extended number, so no term of the sums formed
+// afresh can overflow, underflow or fault. A sample with a difference outside
+// it (including 0, a negative value or NaN, which fault) takes the
+// candidate-by-candidate path instead. The error of l is at most about
+// 2^-52 (1 + |ln x|); the screening bound allows four times that.
+inline bool ScreenLn(extended x, double& l) {
+  if (x >= 0x1p-1000L && x <= 0x1p1000L) {
+    l = std::log(static_cast<double>(x));
+    return true;
+  }
+  if (!(x >= 0x1p-8000L && x <= 0x1p8000L)) return false;
   int e = 0;
   const extended m = std::frexp(x, &e);
-  return static_cast<extended>(std::log(static_cast<double>(m))) + static_cast<extended>(e) * kLn2;
+  l = static_cast<double>(std::log(static_cast<double>(m)) + static_cast<extended>(e) * kLn2);
+  return true;
 }
 
 // Factor c_n of the per-candidate bound (mag + n) * c_n on
 // |screening value - candidate-by-candidate value|, where n is the number of
 // sample values and mag the sum of the magnitudes of the logarithms that make
 // up the screening value (which also bounds the sum of the terms' magnitudes).
-//   screening logarithms:       eta (n + mag),       eta = 2^-50
-//   screening sums and products: (n + 3) u mag,       u = 2^-64
-//   the sum formed afresh:       (n + 4) u mag + 1.01 n u
-//                                (quotient rounding, ln to 2 ulp, summation)
-// The total is below (eta + (2n + 8) u) (mag + n); the factor 2 covers the
-// rounding of the bound itself and of the screening comparisons.
-extended BoundFactor(std::int32_t n) {
-  constexpr extended u = 0x1p-64L;
-  constexpr extended eta = 0x1p-50L;
-  return 2 * (eta + (2 * static_cast<extended>(n) + 8) * u);
+//   screening logarithms:                  eta (n + mag),  eta = 2^-50
+//   screening sums and products in double: (n + 4) ud mag, ud = 2^-53
+//   the sum formed afresh in extended:     (n + 4) u mag + 1.01 n u, u = 2^-64
+//                                          (quotient rounding, ln to 2 ulp, summation)
+// The total is below (eta + (n + 4) (ud + u)) (mag + n); the factor 2 covers
+// the rounding of the bound itself and of the screening comparisons.
+double BoundFactor(std::int32_t n) {
+  constexpr double ud = 0x1p-53;
+  constexpr double u = 0x1p-64;
+  constexpr double eta = 0x1p-50;
+  return 2 * (eta + (static_cast<double>(n) + 4) * (ud + u));
+}
+
+// The sum of LogM (threshold Z[r], left lo..r-1, right r+1..hi) or LogMAt
+// (threshold M, left lo..k, right k+1..hi) on a screened sample, where no term
+// can fault: the same operations in the same order without the checks, hence
+// the same value.
+extended PlainSum(const TGlobForm& g, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin,
+                  std::int32_t hi, extended threshold, extended Lower, extended Upper) {
+  const auto& Z = g.Z;
+  extended sum = 0;
+  const extended d1 = threshold - Lower;
+  for (std::int32_t i = lo; i <= leftEnd; ++i) sum += std::log((Z[i] - Lower) / d1);
+  const extended d2 = Upper - threshold;
+  for (std::int32_t i = rightBegin; i <= hi; ++i) sum += std::log((Upper - Z[i]) / d2);
+  return sum;
 }
 
 // The candidate-by-candidate forms, for samples the screening does not cover.
@@ -108,26 +128,36 @@ extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, ex
 
 }  // namespace
 
+// ---- TLowerBoundSums ----
+
 TLowerBoundSums::TLowerBoundSums(const TGlobForm& engine, std::int32_t lo, std::int32_t hi,
-                                 extended Lower)
-    : engine_(engine), lo_(lo), hi_(hi), lower_(Lower) {
+                                 extended Lower) {
+  Reset(engine, lo, hi, Lower);
+}
+
+void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower) {
+  engine_ = &engine;
+  lo_ = lo;
+  hi_ = hi;
+  lower_ = Lower;
+  screenable_ = false;
+  runStarts_.clear();
   const std::int32_t n = hi - lo + 1;
   if (n <= 0) return;
   const auto& Z = engine.Z;
-  for (std::int32_t j = 0; j < n; ++j)
-    if (!Screenable(Z[lo + j] - Lower)) return;
-  screenable_ = true;
   lnLeft_.resize(n);
   sumLeft_.resize(n + 1);
   magLeft_.resize(n + 1);
   sumLeft_[0] = 0;
   magLeft_[0] = 0;
   for (std::int32_t j = 0; j < n; ++j) {
-    const extended l = ScreenLn(Z[lo + j] - Lower);
+    double l = 0;
+    if (!ScreenLn(Z[lo + j] - Lower, l)) return;
     lnLeft_[j] = l;
     sumLeft_[j + 1] = sumLeft_[j] + l;
     magLeft_[j + 1] = magLeft_[j] + std::fabs(l);
   }
+  screenable_ = true;
   // Equal neighbours give bitwise equal log products (the terms between them
   // are ln 1 = 0), so only the first index of a run can win.
   for (std::int32_t j = 0; j < n; ++j)
@@ -137,25 +167,24 @@ TLowerBoundSums::TLowerBoundSums(const TGlobForm& engine, std::int32_t lo, std::
 }
 
 extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
-  if (!screenable_) return LiteralMaxLogM(engine_, lo_, hi_, lower_, Upper, R);
-  const auto& Z = engine_.Z;
+  if (!screenable_) return LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, R);
+  const auto& Z = engine_->Z;
   const std::int32_t n = hi_ - lo_ + 1;
-  for (std::int32_t j = 0; j < n; ++j)
-    if (!Screenable(Upper - Z[lo_ + j])) return LiteralMaxLogM(engine_, lo_, hi_, lower_, Upper, R);
 
   // Screening values of the run starts, right to left with the suffix sums.
-  const extended c = BoundFactor(n);
-  extended sumRight = 0;  // sum of ln(Upper - Z[i]) over offsets above j
-  extended magRight = 0;
+  const double c = BoundFactor(n);
+  double sumRight = 0;  // sum of ln(Upper - Z[i]) over offsets above j
+  double magRight = 0;
   std::size_t k = runStarts_.size();
   for (std::int32_t j = n - 1; j >= 0; --j) {
-    const extended l2 = ScreenLn(Upper - Z[lo_ + j]);
+    double l2 = 0;
+    if (!ScreenLn(Upper - Z[lo_ + j], l2)) return LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, R);
     if (k > 0 && runStarts_[k - 1] == j) {
       --k;
-      const extended l1 = lnLeft_[j];
-      const extended above = static_cast<extended>(n - 1 - j);
-      value_[k] = (sumLeft_[j] - j * l1) + (sumRight - above * l2);
-      const extended mag = magLeft_[j] + j * std::fabs(l1) + magRight + above * std::fabs(l2);
+      const double l1 = lnLeft_[j];
+      const double below = j, above = n - 1 - j;
+      value_[k] = (sumLeft_[j] - below * l1) + (sumRight - above * l2);
+      const double mag = magLeft_[j] + below * std::fabs(l1) + magRight + above * std::fabs(l2);
       bound_[k] = (mag + n) * c;
     }
     sumRight += l2;
@@ -164,15 +193,16 @@ extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
 
   // No candidate whose value plus bound falls below the best guaranteed value
   // can win; the others are formed afresh and compared in the original order.
-  extended floor = -std::numeric_limits<extended>::infinity();
-  for (std::size_t i = 0; i < runStarts_.size(); ++i) floor = std::fmax(floor, value_[i] - bound_[i]);
+  double floor = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < runStarts_.size(); ++i)
+    if (value_[i] - bound_[i] > floor) floor = value_[i] - bound_[i];
   bool have = false;
   extended best = 0;
   std::int32_t bestR = lo_;
   for (std::size_t i = 0; i < runStarts_.size(); ++i) {
     if (!(value_[i] + bound_[i] >= floor)) continue;
     const std::int32_t r = lo_ + runStarts_[i];
-    const extended v = engine_.LogM(r, lo_, hi_, lower_, Upper);
+    const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
     if (!have || best < v) {
       best = v;
       bestR = r;
@@ -183,102 +213,164 @@ extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
   return best;
 }
 
-extended FastMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower,
-                     extended Upper, std::int32_t& K, extended& M) {
-  // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
-  const std::int32_t s = hi;
-  if (lo != 1 || Lower != 0 || Upper != 1 || s < 1) return LiteralMinLogM(g, lo, hi, Lower, Upper, K, M);
-  const auto& Z = g.Z;
-  for (std::int32_t i = 1; i <= s; ++i)
-    if (!Screenable(Z[i]) || !Screenable(1 - Z[i])) return LiteralMinLogM(g, lo, hi, Lower, Upper, K, M);
+// ---- TUnitIntervalSums ----
 
-  // lnZ[i] = ln Z[i], ln1Z[i] = ln(1 - Z[i]); left[j] and magL[j] sum lnZ over
-  // 1..j, right[j] and magR[j] sum ln1Z over j+1..s.
-  std::vector<extended> lnZ(s + 2), ln1Z(s + 2), left(s + 1), magL(s + 1), right(s + 1), magR(s + 1);
-  std::vector<std::int32_t> runStart(s + 1);
-  left[0] = magL[0] = 0;
+void TUnitIntervalSums::Reset(const TGlobForm& engine, std::int32_t s) {
+  engine_ = &engine;
+  s_ = s;
+  screenable_ = false;
+  if (s < 1) return;
+  const auto& Z = engine.Z;
+  for (auto* v : {&lnZ_, &ln1Z_, &left_, &magL_, &right_, &magR_, &value_, &bound_}) v->resize(s + 1);
+  runStart_.resize(s + 1);
+  left_[0] = magL_[0] = 0;
   for (std::int32_t i = 1; i <= s; ++i) {
-    lnZ[i] = ScreenLn(Z[i]);
-    ln1Z[i] = ScreenLn(1 - Z[i]);
-    left[i] = left[i - 1] + lnZ[i];
-    magL[i] = magL[i - 1] + std::fabs(lnZ[i]);
-    runStart[i] = (i > 1 && Z[i] == Z[i - 1]) ? runStart[i - 1] : i;
+    double l = 0, l1 = 0;
+    if (!ScreenLn(Z[i], l) || !ScreenLn(1 - Z[i], l1)) return;
+    lnZ_[i] = l;
+    ln1Z_[i] = l1;
+    left_[i] = left_[i - 1] + l;
+    magL_[i] = magL_[i - 1] + std::fabs(l);
+    runStart_[i] = (i > 1 && Z[i] == Z[i - 1]) ? runStart_[i - 1] : i;
   }
-  right[s] = magR[s] = 0;
+  right_[s] = magR_[s] = 0;
   for (std::int32_t j = s - 1; j >= 0; --j) {
-    right[j] = right[j + 1] + ln1Z[j + 1];
-    magR[j] = magR[j + 1] + std::fabs(ln1Z[j + 1]);
+    right_[j] = right_[j + 1] + ln1Z_[j + 1];
+    magR_[j] = magR_[j + 1] + std::fabs(ln1Z_[j + 1]);
   }
+  screenable_ = true;
+}
 
-  // One candidate per position r = 0..s, chosen by the same tests in the same
-  // order as the candidate-by-candidate form.
-  enum class Kind : std::uint8_t { Below, AtSample, AtFraction, Above };
-  struct Candidate {
-    Kind kind;
-    std::int32_t index;  // the sample index for AtSample
-    extended q;          // the fraction r/s for AtFraction
-    extended c;          // the threshold kept if it wins
-    extended value;
-    extended bound;
-  };
-  const extended cf = BoundFactor(s);
-  std::vector<Candidate> cands(s + 1);
-  cands[0] = {Kind::Below, 0, 0, 0, right[0], (magR[0] + s) * cf};
+extended TUnitIntervalSums::MaxLogM(std::int32_t& R) const {
+  const TGlobForm& g = *engine_;
+  const std::int32_t s = s_;
+  if (!screenable_) return LiteralMaxLogM(g, 1, s, 0, 1, R);
+  const double c = BoundFactor(s);
+  // Screening values of the run starts; only the first index of a run can win.
+  double floor = -std::numeric_limits<double>::infinity();
   for (std::int32_t r = 1; r <= s; ++r) {
-    const extended q = static_cast<extended>(r) / static_cast<extended>(s);
-    Candidate& cd = cands[r];
-    if (r == s) {
-      cd = {Kind::Above, 0, q, 1, left[s], (magL[s] + s) * cf};
-      continue;
-    }
-    std::int32_t j = 0;
-    if (Z[r] > q) j = r;
-    if (Z[r + 1] < q) j = r + 1;
-    if (j != 0) {
-      const extended below = static_cast<extended>(j - 1), above = static_cast<extended>(s - j);
-      const extended value = (left[j - 1] - below * lnZ[j]) + (right[j] - above * ln1Z[j]);
-      const extended mag = magL[j - 1] + below * std::fabs(lnZ[j]) + magR[j] + above * std::fabs(ln1Z[j]);
-      cd = {Kind::AtSample, j, q, Z[j], value, (mag + s) * cf};
-    } else {
-      const extended lq = ScreenLn(q), l1q = ScreenLn(1 - q);
-      const extended below = static_cast<extended>(r), above = static_cast<extended>(s - r);
-      const extended value = (left[r] - below * lq) + (right[r] - above * l1q);
-      const extended mag = magL[r] + below * std::fabs(lq) + magR[r] + above * std::fabs(l1q);
-      cd = {Kind::AtFraction, 0, q, q, value, (mag + s) * cf};
+    if (runStart_[r] != r) continue;
+    const double below = r - 1, above = s - r;
+    value_[r] = (left_[r - 1] - below * lnZ_[r]) + (right_[r] - above * ln1Z_[r]);
+    const double mag = magL_[r - 1] + below * std::fabs(lnZ_[r]) + magR_[r] + above * std::fabs(ln1Z_[r]);
+    bound_[r] = (mag + s) * c;
+    if (value_[r] - bound_[r] > floor) floor = value_[r] - bound_[r];
+  }
+  bool have = false;
+  extended best = 0;
+  std::int32_t bestR = 1;
+  for (std::int32_t r = 1; r <= s; ++r) {
+    if (runStart_[r] != r || !(value_[r] + bound_[r] >= floor)) continue;
+    const extended v = PlainSum(g, 1, r - 1, r + 1, s, g.Z[r], 0, 1);
+    if (!have || best < v) {
+      best = v;
+      bestR = r;
+      have = true;
     }
   }
+  R = bestR;
+  return best;
+}
 
-  extended ceiling = std::numeric_limits<extended>::infinity();
-  for (const Candidate& cd : cands) ceiling = std::fmin(ceiling, cd.value + cd.bound);
+extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
+  const TGlobForm& g = *engine_;
+  const std::int32_t s = s_;
+  if (!screenable_) return LiteralMinLogM(g, 1, s, 0, 1, K, M);
+  const auto& Z = g.Z;
+
+  // The candidate at position r = 0..s, chosen by the same tests in the same
+  // order as the candidate-by-candidate form: the threshold 0 (r = 0), the
+  // threshold 1 (r = s), a sample value Z[j] (j = r or r + 1), or q = r / s.
+  struct Choice {
+    std::int32_t j;  // sample index, 0 when the threshold is 0, 1 or q
+    extended q;
+  };
+  auto choose = [&](std::int32_t r) {
+    const extended q = static_cast<extended>(r) / static_cast<extended>(s);
+    std::int32_t j = 0;
+    if (r > 0 && r < s) {
+      if (Z[r] > q) j = r;
+      if (Z[r + 1] < q) j = r + 1;
+    }
+    return Choice{j, q};
+  };
+
+  const double c = BoundFactor(s);
+  double ceiling = std::numeric_limits<double>::infinity();
+  for (std::int32_t r = 0; r <= s; ++r) {
+    double value = 0, mag = 0;
+    if (r == 0) {
+      value = right_[0];
+      mag = magR_[0];
+    } else if (r == s) {
+      value = left_[s];
+      mag = magL_[s];
+    } else {
+      const Choice ch = choose(r);
+      if (ch.j != 0) {
+        const std::int32_t j = ch.j;
+        const double below = j - 1, above = s - j;
+        value = (left_[j - 1] - below * lnZ_[j]) + (right_[j] - above * ln1Z_[j]);
+        mag = magL_[j - 1] + below * std::fabs(lnZ_[j]) + magR_[j] + above * std::fabs(ln1Z_[j]);
+      } else {
+        double lq = 0, l1q = 0;
+        ScreenLn(ch.q, lq);  // q and 1 - q lie in [1/s, 1)
+        ScreenLn(1 - ch.q, l1q);
+        const double below = r, above = s - r;
+        value = (left_[r] - below * lq) + (right_[r] - above * l1q);
+        mag = magL_[r] + below * std::fabs(lq) + magR_[r] + above * std::fabs(l1q);
+      }
+    }
+    value_[r] = value;
+    bound_[r] = (mag + s) * c;
+    if (value + bound_[r] < ceiling) ceiling = value + bound_[r];
+  }
 
   // Log products at sample values, formed afresh once per run of equal values.
   std::unordered_map<std::int32_t, extended> atSample;
   bool have = false;
   extended best = 0;
   for (std::int32_t r = 0; r <= s; ++r) {
-    const Candidate& cd = cands[r];
-    if (!(cd.value - cd.bound <= ceiling)) continue;
-    extended v = 0;
-    switch (cd.kind) {
-      case Kind::Below: v = g.LogMAt(0, lo, s, 0, Lower, Upper); break;
-      case Kind::Above: v = g.LogMAt(s, lo, s, cd.q, Lower, Upper); break;
-      case Kind::AtFraction: v = g.LogMAt(r, lo, s, cd.q, Lower, Upper); break;
-      case Kind::AtSample: {
-        const std::int32_t first = runStart[cd.index];
+    if (!(value_[r] - bound_[r] <= ceiling)) continue;
+    extended v = 0, threshold = 0;
+    if (r == 0) {
+      v = PlainSum(g, 1, 0, 1, s, 0, 0, 1);
+      threshold = 0;
+    } else if (r == s) {
+      v = PlainSum(g, 1, s, s + 1, s, 1, 0, 1);
+      threshold = 1;
+    } else {
+      const Choice ch = choose(r);
+      if (ch.j != 0) {
+        const std::int32_t first = runStart_[ch.j];
         auto it = atSample.find(first);
-        if (it == atSample.end()) it = atSample.emplace(first, g.LogM(first, lo, s, Lower, Upper)).first;
+        if (it == atSample.end()) it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;
         v = it->second;
-        break;
+        threshold = Z[ch.j];
+      } else {
+        v = PlainSum(g, 1, r, r + 1, s, ch.q, 0, 1);
+        threshold = ch.q;
       }
     }
     if (!have || best > v) {
       best = v;
-      M = cd.c;
+      M = threshold;
       K = r;
       have = true;
     }
   }
   return best;
+}
+
+extended FastMinLogM(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower,
+                     extended Upper, std::int32_t& K, extended& M) {
+  // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
+  if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(engine, lo, hi, Lower, Upper, K, M);
+  // Storage kept between calls: fresh pages for every call cost more than the
+  // arithmetic.
+  static thread_local TUnitIntervalSums sums;
+  sums.Reset(engine, hi);
+  return sums.MinLogM(K, M);
 }
 
 }  // namespace ostrevy

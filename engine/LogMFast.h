@@ -15,15 +15,20 @@ class TGlobForm;
 //   extended v = sums.MaxLogM(Upper, R);             // for each trial upper bound
 //
 // MaxLogM(Upper, R) returns exactly what engine.MaxLogM(lo, hi, Lower, Upper, R)
-// returns: the same value bit for bit, the same R, and the same arithmetic
-// fault on a degenerate sample. The construction holds ln(Z[i] - Lower) for
-// i = lo..hi and their running sums, so each call costs O(hi - lo)
-// logarithms instead of the O((hi - lo)^2) of forming every candidate's sum
-// afresh. It reads the engine's Z when built and on every call: Z must not
-// change while the object is in use. Not for concurrent use (one scratch area).
+// returns: the same value bit for bit, the same R (the first index attaining
+// the largest value), and the same arithmetic fault on a degenerate sample.
+// The sums hold ln(Z[i] - Lower) for i = lo..hi and their running sums, so a
+// call costs O(hi - lo) logarithms instead of the O((hi - lo)^2) of forming
+// every candidate's sum afresh. They read the engine's Z when built and on
+// every call: Z[lo..hi] must not change while they are in use (build anew, or
+// Reset, after it does). Not for concurrent use (one scratch area).
 class TLowerBoundSums {
  public:
+  TLowerBoundSums() = default;  // empty: Reset before use
   TLowerBoundSums(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
+
+  // Rebuilds the sums for another range or lower bound, keeping the storage.
+  void Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
 
   extended MaxLogM(extended Upper, std::int32_t& R) const;
 
@@ -32,20 +37,47 @@ class TLowerBoundSums {
   extended lower() const { return lower_; }
 
  private:
-  const TGlobForm& engine_;
-  std::int32_t lo_;
-  std::int32_t hi_;
-  extended lower_;
-  bool screenable_ = false;            // every Z[i] - Lower is in the screening range
-  std::vector<extended> lnLeft_;       // ln(Z[lo + j] - Lower), screening accuracy
-  std::vector<extended> sumLeft_;      // sum of lnLeft_[0..j-1]
-  std::vector<extended> magLeft_;      // sum of |lnLeft_[0..j-1]|
+  const TGlobForm* engine_ = nullptr;
+  std::int32_t lo_ = 1;
+  std::int32_t hi_ = 0;
+  extended lower_ = 0;
+  bool screenable_ = false;              // every Z[i] - Lower is in the screening range
+  std::vector<double> lnLeft_;           // ln(Z[lo + j] - Lower), screening accuracy
+  std::vector<double> sumLeft_;          // sum of lnLeft_[0..j-1]
+  std::vector<double> magLeft_;          // sum of |lnLeft_[0..j-1]|
   std::vector<std::int32_t> runStarts_;  // offsets j that start a run of equal values
-  mutable std::vector<extended> value_;  // per run start: screening value
-  mutable std::vector<extended> bound_;  // per run start: bound on its rounding error
+  mutable std::vector<double> value_;    // per run start: screening value
+  mutable std::vector<double> bound_;    // per run start: bound on its rounding error
 };
 
-// MinLogM in O(hi - lo) logarithms, with the same value, K and M as the
+// The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:
+// what MaxLogM(1, s, 0, 1) and MinLogM(1, s, 0, 1) both need, built once for
+// the two branches of the TSP estimate. The results (value bit for bit, R, K,
+// M, faults) are exactly those of engine.MaxLogM(1, s, 0, 1, R) and
+// engine.MinLogM(1, s, 0, 1, K, M). Same conditions of use as above.
+class TUnitIntervalSums {
+ public:
+  TUnitIntervalSums() = default;  // empty: Reset before use
+  TUnitIntervalSums(const TGlobForm& engine, std::int32_t s) { Reset(engine, s); }
+
+  void Reset(const TGlobForm& engine, std::int32_t s);
+
+  extended MaxLogM(std::int32_t& R) const;
+  extended MinLogM(std::int32_t& K, extended& M) const;
+
+ private:
+  const TGlobForm* engine_ = nullptr;
+  std::int32_t s_ = 0;
+  bool screenable_ = false;               // every Z[i] and 1 - Z[i] is in the screening range
+  std::vector<double> lnZ_, ln1Z_;        // ln Z[i], ln(1 - Z[i]) for i = 1..s
+  std::vector<double> left_, magL_;       // sums of lnZ_ and |lnZ_| over 1..j, j = 0..s
+  std::vector<double> right_, magR_;      // sums of ln1Z_ and |ln1Z_| over j+1..s
+  std::vector<std::int32_t> runStart_;    // first index of the run of equal values holding i
+  mutable std::vector<double> value_;     // per candidate: screening value
+  mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
+};
+
+// MinLogM in O(hi - lo) logarithms with the same value, K and M as the
 // candidate-by-candidate form. Used by TGlobForm::MinLogM.
 extended FastMinLogM(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower,
                      extended Upper, std::int32_t& K, extended& M);

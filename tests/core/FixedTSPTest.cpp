@@ -333,6 +333,17 @@ TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
     const TGlobForm g = Engine(z);
     ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, 0, 1));
     ASSERT_NO_FATAL_FAILURE(ExpectMinLogMAgrees(g));
+    {  // the sums shared by the two branches of the TSP estimate give the
+       // results of MaxLogM and MinLogM (checked against the oracle above)
+      const TUnitIntervalSums unit(g, s);
+      std::int32_t R = -1, Rg = -1, K = -1, Kg = -1;
+      extended M = -1, Mg = -1;
+      ASSERT_EQ(unit.MaxLogM(R), g.MaxLogM(1, s, 0, 1, Rg));
+      ASSERT_EQ(R, Rg);
+      ASSERT_EQ(unit.MinLogM(K, M), g.MinLogM(1, s, 0, 1, Kg, Mg));
+      ASSERT_EQ(K, Kg);
+      ASSERT_EQ(M, Mg);
+    }
     extended Lower = 0, Upper = 1;
     DrawBounds(rng, z, Lower, Upper);
     ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, Lower, Upper));

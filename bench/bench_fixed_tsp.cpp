@@ -1,0 +1,127 @@
+// Fixed-support triangular and TSP estimates at s = 100, 1000 and 10000, and
+// the candidate-by-candidate form at s = 1000 for comparison; the ratios of
+// the two are printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
+#include "oracle/LiteralLogM.h"
+
+namespace {
+
+using ostrevy::extended;
+
+// A triangular sample on (0, 1) with mode 0.3, ascending.
+ostrevy::TGlobForm& Engine(std::int32_t s) {
+  static std::map<std::int32_t, ostrevy::TGlobForm> engines;
+  auto it = engines.find(s);
+  if (it == engines.end()) {
+    std::mt19937_64 rng(static_cast<unsigned>(s));
+    std::uniform_real_distribution<double> u(0, 1);
+    const extended c = 0.3L;
+    std::vector<extended> z;
+    for (std::int32_t i = 0; i < s; ++i) {
+      const extended p = u(rng);
+      z.push_back(p < c ? std::sqrt(p * c) : 1 - std::sqrt((1 - p) * (1 - c)));
+    }
+    std::sort(z.begin(), z.end());
+    it = engines.try_emplace(s).first;
+    it->second.FormCreate();
+    it->second.LoadStandardised(z);
+  }
+  return it->second;
+}
+
+void BM_Triangular(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  extended M, N, L;
+  for (auto _ : state) {
+    g.EstimateUnimodal(true, M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
+void BM_TSP(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  extended M, N, L;
+  for (auto _ : state) {
+    g.EstimateTSPFixed(M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
+void BM_TriangularLiteral(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  extended M, N, L;
+  for (auto _ : state) {
+    ostrevy::oracle::EstimateUnimodal(g, true, M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
+void BM_TSPLiteral(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  extended M, N, L;
+  for (auto _ : state) {
+    ostrevy::oracle::EstimateTSPFixed(g, M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
+// One MaxLogM per trial upper bound with the lower bound's sums kept, as the
+// support search uses it.
+void BM_MaxLogMPerUpperBound(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  const std::int32_t s = g.SampleSize;
+  const ostrevy::TLowerBoundSums sums(g, 1, s, g.Z[1] - 0.01L);
+  extended U = g.Z[s] + 0.001L;
+  std::int32_t R;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sums.MaxLogM(U, R));
+    U += 1e-6L;
+  }
+}
+
+BENCHMARK(BM_Triangular)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TSP)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriangularLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TSPLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxLogMPerUpperBound)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Console output plus the real time per iteration of every run, by name.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const char* model : {"Triangular", "TSP"}) {
+    const auto fast = reporter.seconds.find(std::string("BM_") + model + "/1000");
+    const auto literal = reporter.seconds.find(std::string("BM_") + model + "Literal/1000");
+    if (fast != reporter.seconds.end() && literal != reporter.seconds.end() && fast->second > 0)
+      std::printf("%s at s = 1000: candidate-by-candidate form / running sums = %.0f\n", model,
+                  literal->second / fast->second);
+  }
+  return 0;
+}
