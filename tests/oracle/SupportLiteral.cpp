@@ -1,0 +1,112 @@
+#include "oracle/SupportLiteral.h"
+
+#include <cmath>
+
+#include "oracle/LiteralLogM.h"
+
+namespace ostrevy::oracle {
+
+extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a) {
+  const auto& Z = g.Z;
+  const std::int32_t cnt = hi - lo + 1;
+  bool found = false;
+  extended best = 0;
+  for (std::int32_t k = lo; k <= hi - 1; ++k) {
+    std::int32_t j = k + 1;
+    while (Z[j] == Z[k] && j < hi) j = j + 1;
+    if (Z[j] == Z[k]) continue;  // the top values tie: no b equalises the pair
+    const extended p = Div(static_cast<extended>(k), static_cast<extended>(cnt - k));
+    const extended d = Exp(Checked(p * Ln(Div(Checked(Z[k] - a), Checked(Z[j] - a)))));
+    const extended v = Div(Checked(Z[j] - Checked(d * Z[k])), Checked(1 - d));
+    if (!found || best < v) {
+      best = v;
+      found = true;
+    }
+  }
+  if (!found) throw UserRefusal("Estimating the bounds needs at least two distinct values");
+  return best;
+}
+
+namespace {
+
+extended SlopeInUpper(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo,
+                      extended b) {
+  std::int32_t R = 0;
+  const extended L = MaxLogM(g, lo, hi, a, b, R);
+  const extended S = g.SumDUpper(R, hi, b);
+  return g.DLogLikDUpper(lo, hi, NIsTwo, S, L, a, b);
+}
+
+void EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a, extended& Upper,
+                std::int32_t& R, extended& L, extended& D) {
+  Upper = SupportEstimateUpperBound(g, lo, hi, a, NIsTwo);
+  L = MaxLogM(g, lo, hi, a, Upper, R);
+  const extended S = g.SumDLower(R, lo, a);
+  D = g.DLogLikDLower(lo, hi, NIsTwo, S, L, a, Upper);
+}
+
+}  // namespace
+
+extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a,
+                                   bool NIsTwo) {
+  extended lowB = g.Z[g.SampleSize];
+  extended highB = SupportUpperBoundLimit(g, lo, hi, a);
+  extended b = Checked(Checked(lowB + highB) / 2);
+  extended D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
+  if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
+  bool first = true;
+  for (;;) {
+    if (!first) D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
+    first = false;
+    if (D < 0)
+      highB = b;
+    else
+      lowB = b;
+    b = Checked(Checked(lowB + highB) / 2);
+    if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
+  }
+}
+
+extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
+                         extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
+  bool distinct = false;
+  for (std::int32_t i = lo + 1; i <= hi; ++i)
+    if (g.Z[i] != g.Z[lo]) distinct = true;
+  if (!distinct) throw UserRefusal("Estimating the bounds needs at least two distinct values");
+
+  const std::int32_t cnt = hi - lo + 1;
+  const extended w = Checked(g.Z[g.SampleSize] - g.Z[1]);
+  extended a = g.Z[1];
+  extended aUp = a;
+  extended U = 0, L = 0, D = -1;
+  std::int32_t r = 0;
+  std::int32_t steps = 0;
+  while (D < 0) {
+    if (steps == TGlobForm::SupportStepLimit)
+      throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
+    ++steps;
+    aUp = a;
+    a = Checked(aUp - w);
+    EvaluateAt(g, lo, hi, NIsTwo, a, U, r, L, D);
+  }
+  extended aLow = a;
+  extended aMid = Checked(Checked(aLow + aUp) / 2);
+  for (;;) {
+    if (std::fabs(D) <= 1e-10L || std::fabs(Checked(aUp - aLow)) <= 1e-10L) break;
+    EvaluateAt(g, lo, hi, NIsTwo, aMid, U, r, L, D);
+    if (D >= 0)
+      aLow = aMid;
+    else
+      aUp = aMid;
+    aMid = Checked(Checked(aLow + aUp) / 2);
+  }
+  Upper = U;
+  R = r;
+  LogMMax = L;
+  M = g.Z[r];
+  N = NIsTwo ? extended(2) : Div(static_cast<extended>(-cnt), L);
+  LogLik = g.TSPLogLik(aMid, M, Upper, N);
+  return aMid;
+}
+
+}  // namespace ostrevy::oracle

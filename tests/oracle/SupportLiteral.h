@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/GlobUnit.h"
+
+// The support estimation in its plain order of evaluation: every MaxLogM forms
+// each candidate's sum afresh, the bracket limit scans for each pair's partner
+// from scratch, nothing is kept between trials of a or b. The profile slopes,
+// the sums behind them and the log-likelihood are the engine's own (they have
+// no faster form). Same refusals and step limit as the engine.
+namespace ostrevy::oracle {
+
+extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a);
+extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a,
+                                   bool NIsTwo);
+extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
+                         extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik);
+
+}  // namespace ostrevy::oracle
