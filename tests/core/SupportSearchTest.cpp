@@ -1,0 +1,214 @@
+// The support search: the two-value worked case, the properties of every
+// result, independence from everything but the standardised sample, the
+// refusals of degenerate samples and of a likelihood without a finite
+// maximum, and exact agreement with the plain form of the oracle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "oracle/SupportLiteral.h"
+
+namespace ostrevy {
+namespace {
+
+using Sample = std::vector<extended>;
+
+const TBetaCalcForm kStore;
+const TDistForm kDist;
+
+TGlobForm Engine(const Sample& z) {
+  TGlobForm g;
+  g.FormCreate();
+  g.Connect(kStore, kDist);
+  g.LoadStandardised(z);
+  return g;
+}
+
+struct Result {
+  extended a = -7, Upper = -7, M = -7, N = -7, LogMMax = -7, LogLik = -7;
+  std::int32_t R = -7;
+  bool operator==(const Result&) const = default;
+};
+
+Result Estimate(const TGlobForm& g, bool NIsTwo) {
+  Result r;
+  r.a = g.EstimateSupport(1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
+  return r;
+}
+
+Result RunOracle(const TGlobForm& g, bool NIsTwo) {
+  Result r;
+  r.a = oracle::SupportEstimate(g, 1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
+  return r;
+}
+
+const char* Model(bool NIsTwo) { return NIsTwo ? "triangular" : "TSP"; }
+
+TEST(SupportSearch, TwoValuesTriangular) {
+  const TGlobForm g = Engine({0.3L, 0.6L});
+  const Result r = Estimate(g, true);
+  EXPECT_EQ(r.R, 2);
+  EXPECT_EQ(r.M, 0.6L);
+  EXPECT_EQ(r.N, 2);
+  EXPECT_GT(r.Upper, 0.6L);
+  EXPECT_LE(r.Upper - 0.6L, 1e-10L);
+  EXPECT_NEAR(r.a, 0.15L, 1e-10L);
+  // One step sufficed: the halving ran inside [z1 - w, z1].
+  EXPECT_GE(r.a, 0.0L);
+  EXPECT_LE(r.a, 0.3L);
+}
+
+// Random, skewed and tie-heavy samples; small enough for the plain form.
+std::vector<Sample> Samples() {
+  std::mt19937_64 rng(1412);
+  std::uniform_real_distribution<double> u(0.02, 0.98);
+  std::vector<Sample> out;
+  out.push_back({0.2L, 0.5L, 0.9L});
+  out.push_back({0.01L, 0.02L, 0.5L, 0.97L, 0.99L});
+  out.push_back({0.2L, 0.5L, 0.5L, 0.5L});  // equal largest values
+  for (int s : {3, 8, 25}) {
+    Sample z(s);
+    for (auto& v : z) v = u(rng);
+    std::sort(z.begin(), z.end());
+    out.push_back(z);
+    Sample skew = z;
+    for (auto& v : skew) v = v * v * v;  // piled towards the bottom
+    out.push_back(skew);
+    Sample ties = z;
+    for (auto& v : ties) v = std::round(v * 6) / 6 * 0.9L + 0.05L;
+    if (ties.front() != ties.back()) out.push_back(ties);
+  }
+  return out;
+}
+
+TEST(SupportSearch, AgreesExactlyWithThePlainForm) {
+  int compared = 0;
+  for (const Sample& z : Samples()) {
+    const TGlobForm g = Engine(z);
+    for (bool NIsTwo : {true, false}) {
+      SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
+      Result fast, plain;
+      std::string fastRefusal, plainRefusal;
+      try {
+        fast = Estimate(g, NIsTwo);
+      } catch (const UserRefusal& e) {
+        fastRefusal = e.what();
+      }
+      try {
+        plain = RunOracle(g, NIsTwo);
+      } catch (const UserRefusal& e) {
+        plainRefusal = e.what();
+      }
+      EXPECT_EQ(fastRefusal, plainRefusal);
+      EXPECT_TRUE(fast == plain) << "a " << static_cast<double>(fast.a) << " vs " << static_cast<double>(plain.a);
+      if (fastRefusal.empty()) ++compared;
+    }
+  }
+  EXPECT_GE(compared, 12);
+}
+
+TEST(SupportSearch, PropertiesOfTheResult) {
+  for (const Sample& z : Samples()) {
+    const TGlobForm g = Engine(z);
+    const std::int32_t s = g.SampleSize;
+    for (bool NIsTwo : {true, false}) {
+      SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(s));
+      Result r;
+      try {
+        r = Estimate(g, NIsTwo);
+      } catch (const UserRefusal&) {
+        continue;  // a TSP likelihood without a finite maximum
+      }
+      EXPECT_LT(r.a, z.front());
+      EXPECT_GT(r.Upper, z.back());
+      ASSERT_GE(r.R, 1);
+      ASSERT_LE(r.R, s);
+      EXPECT_EQ(r.M, g.Z[r.R]);
+      if (NIsTwo)
+        EXPECT_EQ(r.N, 2);
+      else
+        EXPECT_EQ(r.N, -s / r.LogMMax);
+      EXPECT_EQ(r.LogLik, g.TSPLogLik(r.a, r.M, r.Upper, r.N));
+    }
+  }
+}
+
+TEST(SupportSearch, DependsOnlyOnTheStandardisedSample) {
+  const Sample z = {0.11L, 0.26L, 0.3L, 0.47L, 0.52L, 0.8L};
+  TGlobForm g1 = Engine(z);
+  TGlobForm g2 = Engine(z);
+  g2.ParamA = -3;
+  g2.ParamB = 7;
+  g2.ParamM = 6.5L;
+  g2.ParamN = 0.25L;
+  g2.LogLik = 123;
+  g2.Z[z.size() + 1] = 0.99L;  // slots past the sample size are not read
+  for (bool NIsTwo : {true, false}) {
+    SCOPED_TRACE(Model(NIsTwo));
+    EXPECT_TRUE(Estimate(g1, NIsTwo) == Estimate(g2, NIsTwo));
+  }
+}
+
+// The typed m and n do not reach the estimate through the data path either.
+TEST(SupportSearch, TypedModeAndPowerAreNotRead) {
+  TBetaCalcForm store;
+  const std::vector<extended> x = {12, 13.5L, 14, 15.25L, 17, 19};
+  for (std::size_t i = 0; i < x.size(); ++i) store.X[i + 1] = x[i];
+  store.DataCount = static_cast<std::int32_t>(x.size());
+  std::vector<Result> results[2];
+  for (const extended m : {10.0L, 15.0L, 20.0L}) {
+    for (const extended n : {0.5L, 2.0L, 40.0L}) {
+      TGlobForm g;
+      g.FormCreate();
+      g.Connect(store, kDist);
+      g.ParamA = 10;
+      g.ParamB = 20;
+      g.ParamM = m;
+      g.ParamN = n;
+      g.StandardiseSample();
+      for (bool NIsTwo : {true, false}) results[NIsTwo].push_back(Estimate(g, NIsTwo));
+    }
+  }
+  for (const auto& list : results)
+    for (const Result& r : list) EXPECT_TRUE(r == list.front());
+}
+
+void ExpectRefusal(const TGlobForm& g, bool NIsTwo, const char* text) {
+  Result r;
+  try {
+    r.a = g.EstimateSupport(1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
+    FAIL() << "no refusal";
+  } catch (const UserRefusal& e) {
+    EXPECT_STREQ(e.what(), text);
+  }
+  EXPECT_TRUE(r == Result{}) << "an out-parameter was written";
+}
+
+TEST(SupportSearch, RefusesFewerThanTwoDistinctValues) {
+  const char* text = "Estimating the bounds needs at least two distinct values";
+  for (const Sample& z : {Sample{}, Sample{0.4L}, Sample{0.4L, 0.4L}, Sample{0.3L, 0.3L, 0.3L, 0.3L}}) {
+    const TGlobForm g = Engine(z);
+    for (bool NIsTwo : {true, false}) {
+      SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
+      ExpectRefusal(g, NIsTwo, text);
+    }
+  }
+}
+
+TEST(SupportSearch, LikelihoodRisingWithoutLimitReachesTheStepLimit) {
+  // Piled towards the largest value: the TSP fit tends to a power function
+  // with its mode at z_s, and the slope in a stays negative however far a goes.
+  const TGlobForm g = Engine({0.1L, 0.8L, 0.9L, 0.95L, 0.99L});
+  ExpectRefusal(g, false, "The likelihood keeps rising as the lower bound decreases: no finite estimate");
+  // The triangular fit of the same sample has a finite maximum.
+  const Result r = Estimate(g, true);
+  EXPECT_LT(r.a, 0.1L);
+}
+
+}  // namespace
+}  // namespace ostrevy
