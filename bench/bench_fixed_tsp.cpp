@@ -96,14 +96,18 @@ BENCHMARK(BM_TriangularLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSPLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxLogMPerUpperBound)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the real time per iteration of every run, by name.
+// Console output plus the real time per iteration of every benchmark, by
+// name (the median when repetitions are asked for).
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.iterations > 0;
+      if (median || (single && !seconds.count(run.run_name.str())))
+        seconds[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
