@@ -1,0 +1,105 @@
+// Support estimation (triangular and TSP) at s = 100, 1000 and 10000, and the
+// plain form (every MaxLogM candidate by candidate, nothing kept between
+// trials) at s = 100 and 1000; the ratios of the two are printed after the
+// table. The plain form at s = 1000 takes about a minute per model.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "oracle/SupportLiteral.h"
+
+namespace {
+
+using ostrevy::extended;
+
+const ostrevy::TBetaCalcForm kStore;
+const ostrevy::TDistForm kDist;
+
+// A TSP sample with mode 0.3 and power 3 on (0, 1), ascending, inside a
+// slightly wider standardising interval.
+ostrevy::TGlobForm& Engine(std::int32_t s) {
+  static std::map<std::int32_t, ostrevy::TGlobForm> engines;
+  auto it = engines.find(s);
+  if (it == engines.end()) {
+    std::mt19937_64 rng(static_cast<unsigned>(s) + 7);
+    std::uniform_real_distribution<double> u(0, 1);
+    const double m = 0.3, n = 3;
+    std::vector<extended> z;
+    for (std::int32_t i = 0; i < s; ++i) {
+      const double y = u(rng);
+      const double x = y < m ? m * std::pow(y / m, 1 / n) : 1 - (1 - m) * std::pow((1 - y) / (1 - m), 1 / n);
+      z.push_back((x + 0.01L) / 1.02L);
+    }
+    std::sort(z.begin(), z.end());
+    it = engines.try_emplace(s).first;
+    it->second.FormCreate();
+    it->second.Connect(kStore, kDist);
+    it->second.LoadStandardised(z);
+  }
+  return it->second;
+}
+
+template <bool NIsTwo, bool Plain>
+void BM_Support(benchmark::State& state) {
+  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  extended Upper, M, N, LogMMax, LogLik;
+  std::int32_t R;
+  for (auto _ : state) {
+    const extended a =
+        Plain ? ostrevy::oracle::SupportEstimate(g, 1, g.SampleSize, NIsTwo, Upper, M, N, R, LogMMax, LogLik)
+              : g.EstimateSupport(1, g.SampleSize, NIsTwo, Upper, M, N, R, LogMMax, LogLik);
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_Triangular(benchmark::State& s) { BM_Support<true, false>(s); }
+void BM_TSP(benchmark::State& s) { BM_Support<false, false>(s); }
+void BM_TriangularPlain(benchmark::State& s) { BM_Support<true, true>(s); }
+void BM_TSPPlain(benchmark::State& s) { BM_Support<false, true>(s); }
+
+BENCHMARK(BM_Triangular)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TSP)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangularPlain)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TSPPlain)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangularPlain)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TSPPlain)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Console output plus the real time per iteration of every benchmark, by name.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        std::string name = run.run_name.str();
+        if (const auto slash = name.find("/iterations"); slash != std::string::npos) name.erase(slash);
+        seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const char* model : {"Triangular", "TSP"})
+    for (const char* s : {"100", "1000"}) {
+      const auto fast = reporter.seconds.find(std::string("BM_") + model + "/" + s);
+      const auto plain = reporter.seconds.find(std::string("BM_") + model + "Plain/" + s);
+      if (fast != reporter.seconds.end() && plain != reporter.seconds.end() && fast->second > 0)
+        std::printf("%s at s = %s: plain form / engine = %.0f\n", model, s, plain->second / fast->second);
+    }
+  return 0;
+}
