@@ -214,7 +214,7 @@ TEST(FixedTSP, DegenerateSamplesEndWithTheirFault) {
 // ---- Running-sum forms against the candidate-by-candidate oracle ----
 
 // Sample shapes that stress the winner's choice.
-enum class Shape { Uniform, PiledLow, PiledHigh, Ties, Mirrored, Cluster };
+enum class Shape { Uniform, PiledLow, PiledHigh, Ties, Mirrored, Cluster, Grid };
 
 Sample Draw(std::mt19937_64& rng, Shape shape, std::int32_t s) {
   std::uniform_real_distribution<double> u01(0, 1);
@@ -260,6 +260,10 @@ Sample Draw(std::mt19937_64& rng, Shape shape, std::int32_t s) {
         z.push_back(centre + static_cast<extended>(rng() % 64) * std::numeric_limits<extended>::epsilon());
       break;
     }
+    case Shape::Grid:  // values k / s: MinLogM's fractions r / s fall exactly on them
+      for (std::int32_t i = 0; i < s; ++i)
+        z.push_back(s == 1 ? 0.5L : static_cast<extended>(1 + rng() % (s - 1)) / static_cast<extended>(s));
+      break;
   }
   std::sort(z.begin(), z.end());
   return z;
@@ -316,8 +320,8 @@ void ExpectMinLogMAgrees(const TGlobForm& g) {
 
 TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
   std::mt19937_64 rng(20261214);
-  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh,
-                          Shape::Ties,    Shape::Mirrored, Shape::Cluster};
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties,
+                          Shape::Mirrored, Shape::Cluster,  Shape::Grid};
   // Mostly small samples, some medium, a few large: the oracle costs s^2.
   std::vector<std::int32_t> sizes;
   for (int i = 0; i < 3000; ++i) sizes.push_back(1 + static_cast<std::int32_t>(rng() % 40));
@@ -337,10 +341,12 @@ TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
        // results of MaxLogM and MinLogM (checked against the oracle above)
       const TUnitIntervalSums unit(g, s);
       std::int32_t R = -1, Rg = -1, K = -1, Kg = -1;
-      extended M = -1, Mg = -1;
-      ASSERT_EQ(unit.MaxLogM(R), g.MaxLogM(1, s, 0, 1, Rg));
+      extended M = -1, Mg = -1, v = 0, vg = 0, w = 0, wg = 0;
+      ASSERT_EQ(FaultOf([&] { v = unit.MaxLogM(R); }), FaultOf([&] { vg = g.MaxLogM(1, s, 0, 1, Rg); }));
+      ASSERT_EQ(FaultOf([&] { w = unit.MinLogM(K, M); }), FaultOf([&] { wg = g.MinLogM(1, s, 0, 1, Kg, Mg); }));
+      ASSERT_EQ(v, vg);
       ASSERT_EQ(R, Rg);
-      ASSERT_EQ(unit.MinLogM(K, M), g.MinLogM(1, s, 0, 1, Kg, Mg));
+      ASSERT_EQ(w, wg);
       ASSERT_EQ(K, Kg);
       ASSERT_EQ(M, Mg);
     }
@@ -378,7 +384,7 @@ TEST(FixedTSP, LowerBoundSumsServeManyUpperBounds) {
 
 TEST(FixedTSP, EstimatesMatchTheOracle) {
   std::mt19937_64 rng(5);
-  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored};
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored, Shape::Grid};
   for (int n = 0; n < 200; ++n) {
     const Sample z = Draw(rng, shapes[n % std::size(shapes)], 2 + static_cast<std::int32_t>(rng() % 60));
     const TGlobForm g = Engine(z);
