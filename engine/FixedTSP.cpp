@@ -51,7 +51,8 @@ extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
 
 namespace {
 
-// Steps 2 to 5 of the n >= 1 branch, from v = MaxLogM and its index R.
+// The n >= 1 branch once v = MaxLogM and its index R are known: m = Z[R],
+// n = -s / v (or 2) kept at 1 or above, and the log-likelihood at (m, n).
 void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
                     extended& LogLik) {
   const std::int32_t s = g.SampleSize;
@@ -64,7 +65,8 @@ void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo,
   LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
 }
 
-// Steps 2 to 4 of the n <= 1 branch, from v = MinLogM.
+// The n <= 1 branch once v = MinLogM is known: n = -s / v kept at 1 or
+// below, and the log-likelihood.
 void FinishUShaped(const TGlobForm& g, extended v, extended& N, extended& LogLik) {
   const std::int32_t s = g.SampleSize;
   N = Div(static_cast<extended>(-s), v);
