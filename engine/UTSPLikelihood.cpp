@@ -31,16 +31,21 @@ extended TGlobForm::RightProduct(std::int32_t r, std::int32_t s, extended m) con
   return q;
 }
 
+// Each term is ln Z[i] - ln m, so an observation equal to m adds exactly 0 and
+// a left part of such observations gives ln P = 0 exactly, as P = 1 does.
 extended TGlobForm::LogLeftProduct(std::int32_t r, extended m) const {
   extended sum = 0;
-  for (std::int32_t i = 1; i <= r; ++i) sum = Checked(sum + Ln(Div(Z[i], m)));
+  if (r < 1) return sum;
+  const extended lnM = Ln(m);
+  for (std::int32_t i = 1; i <= r; ++i) sum = Checked(sum + Checked(Ln(Z[i]) - lnM));
   return sum;
 }
 
 extended TGlobForm::LogRightProduct(std::int32_t r, std::int32_t s, extended m) const {
   extended sum = 0;
-  const extended d = Checked(1 - m);
-  for (std::int32_t i = r + 1; i <= s; ++i) sum = Checked(sum + Ln(Div(Checked(1 - Z[i]), d)));
+  if (r >= s) return sum;
+  const extended ln1mM = Ln(Checked(1 - m));
+  for (std::int32_t i = r + 1; i <= s; ++i) sum = Checked(sum + Checked(Ln(Checked(1 - Z[i])) - ln1mM));
   return sum;
 }
 

@@ -167,8 +167,17 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
     }
     ++iterations;
 
-    const extended lnP = LogLeftProduct(r, m);
-    const extended lnQ = LogRightProduct(r, s, m);
+    // ln P and ln Q as LogLeftProduct and LogRightProduct form them, from the
+    // logarithms already taken.
+    extended lnP = 0, lnQ = 0;
+    if (r >= 1) {
+      const extended lnM = Ln(m);
+      for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Checked(L.LnZ[i] - lnM));
+    }
+    if (r < s) {
+      const extended ln1mM = Ln(Checked(1 - m));
+      for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Checked(L.Ln1mZ[i] - ln1mM));
+    }
     n1 = NextN1(s, m, n3, alpha, lnP);
     n3 = NextN3(s, m, n1, alpha, lnQ);
     if (!AlphaIsOne) alpha = NextAlpha(r, s, m, n1, n3);

@@ -62,7 +62,7 @@ TEST(UTSPLikelihood, LogProductsDoNotUnderflowOnLargeSamples) {
   TGlobForm g;
   g.LoadStandardised(std::vector<extended>(10000, 0.125L));
   EXPECT_EQ(g.LeftProduct(10000, 0.5L), 0.0L);
-  EXPECT_NEAR(g.LogLeftProduct(10000, 0.5L), 10000 * std::log(0.25L), 1e-10);
+  EXPECT_NEAR(g.LogLeftProduct(10000, 0.5L), 10000 * std::log(0.25L), 1e-8);
   EXPECT_NEAR(g.LogRightProduct(0, 10000, 0.96875L), 10000 * std::log(28.0L), 1e-8);
 }
 

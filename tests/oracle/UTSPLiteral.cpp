@@ -190,8 +190,8 @@ UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, 
     ++out.Iterations;
     if (LogSums) {
       extended lnP = 0, lnQ = 0;
-      for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Ln(Div(g.Z[i], m)));
-      for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Ln(Div(Checked(1 - g.Z[i]), Checked(1 - m))));
+      for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Checked(Ln(g.Z[i]) - Ln(m)));
+      for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Checked(Ln(Checked(1 - g.Z[i])) - Ln(Checked(1 - m))));
       n1 = NextN1(s, m, n3, alpha, lnP);
       n3 = NextN3(s, m, n1, alpha, lnQ);
     } else {

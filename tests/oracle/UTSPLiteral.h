@@ -28,8 +28,9 @@ extended BestMInGapLiteral(const TGlobForm& g, std::int32_t k, std::int32_t s, e
                            extended alpha, extended& GapLogLik);
 
 // The whole search on g.Z[1..g.SampleSize]; stops after Cap iterations.
-// With LogSums, ln P and ln Q are sums of ln(Z[i]/m) and ln((1 - Z[i])/(1 - m))
-// instead of logarithms of the products (no underflow on large samples).
+// With LogSums, ln P and ln Q are sums of ln Z[i] - ln m and
+// ln(1 - Z[i]) - ln(1 - m) instead of logarithms of the products (no
+// underflow on large samples).
 UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, std::int32_t Cap = 100000,
                                            bool LogSums = false);
 
