@@ -4,21 +4,33 @@
 
 namespace ostrevy {
 
-// Every power is formed as exp((n - 1) ln(base)). Outside [a, b] the density
-// is 0; at z = m both branches apply and the right one is kept (the two give
-// n / (b - a) there).
+namespace {
+
+// Exponents whose exponential is a normal extended number with room to spare.
+constexpr extended kExpRange = 11000;
+
+// n (num/den)^(n - 1) / (b - a) for one branch of the density, num <= den.
+// The powers are formed as exp((n - 1) ln(base)) of numerator and denominator
+// apart. A very large power n on a wide support drives both exponentials out
+// of range (the density itself stays below n / (b - a)); then the power of
+// the quotient num/den is formed instead.
+extended Branch(extended num, extended den, extended b, extended a, extended n) {
+  const extended e1 = Checked(Checked(n - 1) * Ln(num));
+  const extended e2 = Checked(Checked(n - 1) * Ln(den));
+  if (e1 >= -kExpRange && e1 <= kExpRange && e2 >= -kExpRange && e2 <= kExpRange)
+    return Div(Checked(n * Exp(e1)), Checked(Checked(b - a) * Exp(e2)));
+  const extended power = Exp(Checked(Checked(n - 1) * Ln(Div(num, den))));
+  return Div(Checked(n * power), Checked(b - a));
+}
+
+}  // namespace
+
+// Outside [a, b] the density is 0; at z = m both branches apply and the right
+// one is kept (the two give n / (b - a) there).
 extended TDistForm::TSPDensity(extended z, extended a, extended m, extended b, extended n) const {
   extended f = 0;
-  if (z > a && z <= m) {
-    const extended num = Checked(n * Exp(Checked(Checked(n - 1) * Ln(Checked(z - a)))));
-    const extended den = Checked(Checked(b - a) * Exp(Checked(Checked(n - 1) * Ln(Checked(m - a)))));
-    f = Div(num, den);
-  }
-  if (z >= m && z < b) {
-    const extended num = Checked(n * Exp(Checked(Checked(n - 1) * Ln(Checked(b - z)))));
-    const extended den = Checked(Checked(b - a) * Exp(Checked(Checked(n - 1) * Ln(Checked(b - m)))));
-    f = Div(num, den);
-  }
+  if (z > a && z <= m) f = Branch(Checked(z - a), Checked(m - a), b, a, n);
+  if (z >= m && z < b) f = Branch(Checked(b - z), Checked(b - m), b, a, n);
   return f;
 }
 

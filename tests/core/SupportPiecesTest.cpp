@@ -57,6 +57,18 @@ TEST(SupportPieces, TSPDensity) {
   }
 }
 
+TEST(SupportPieces, TSPDensityOfAVeryLargePowerOnAWideSupport) {
+  // (b - z)^(n-1) alone is far beyond the range of extended; the density is not.
+  const TDistForm dist;
+  const extended a = -550, m = 0.2L, b = 550, n = 6500;
+  for (const extended z : {0.3L, 0.1L}) {
+    SCOPED_TRACE(static_cast<double>(z));
+    const extended ratio = z > m ? (b - z) / (b - m) : (z - a) / (m - a);
+    const extended expected = n / (b - a) * std::exp((n - 1) * std::log(ratio));
+    EXPECT_NEAR(dist.TSPDensity(z, a, m, b, n), expected, expected * 1e-15L);
+  }
+}
+
 TEST(SupportPieces, TSPLogLikSumsTheWholeSample) {
   TGlobForm g = Engine({0.2L, 0.5L, 0.9L});
   // Densities 0.8, 2 and 0.4 of the triangular distribution on [0, 1], mode 0.5.

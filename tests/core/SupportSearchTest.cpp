@@ -178,6 +178,28 @@ TEST(SupportSearch, TypedModeAndPowerAreNotRead) {
     for (const Result& r : list) EXPECT_TRUE(r == list.front());
 }
 
+TEST(SupportSearch, TSPFitWithAVeryLargePowerHasAFiniteLogLikelihood) {
+  // Ten values from a triangular distribution whose TSP fit moves both bounds
+  // far out (n in the thousands): the density's powers are formed without
+  // overflowing.
+  const TGlobForm g = Engine({0.0608613607769660641678L, 0.170021584938028380574L, 0.292349084832989825067L,
+                              0.3040377568279504783L, 0.315643606977432100713L, 0.317257125037358644892L,
+                              0.32061826301443629994L, 0.355889691866140223109L, 0.389468985642702880678L,
+                              0.617000937765803225687L});
+  const Result r = Estimate(g, false);
+  EXPECT_GT(r.N, 100);
+  EXPECT_LT(r.a, -10);
+  EXPECT_TRUE(std::isfinite(r.LogLik));
+  // ln f(z) = ln n - ln(b - a) + (n - 1) ln(ratio), summed.
+  extended expected = 0;
+  for (std::int32_t i = 1; i <= g.SampleSize; ++i) {
+    const extended z = g.Z[i];
+    const extended ratio = z <= r.M ? (z - r.a) / (r.M - r.a) : (r.Upper - z) / (r.Upper - r.M);
+    expected += std::log(r.N) - std::log(r.Upper - r.a) + (r.N - 1) * std::log(ratio);
+  }
+  EXPECT_NEAR(r.LogLik, expected, 1e-9L);
+}
+
 void ExpectRefusal(const TGlobForm& g, bool NIsTwo, const char* text) {
   Result r;
   try {
