@@ -51,19 +51,26 @@ struct Params {
 // end, then each admissible candidate, each replacing the best only when
 // strictly greater. AbsMax receives the largest term scale seen. LoW and HiW
 // carry the sixth term's logarithm at the ends between neighbouring gaps.
-extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
-                   extended& AbsMax, utsp::LnCache* LoW = nullptr, utsp::LnCache* HiW = nullptr) {
-  const utsp::GapCandidates c = utsp::CandidatesInGap(k, p.S, p.N1, p.N3, p.Alpha);
+// Unchecked, returns false when a step was not finite.
+template <bool kChecked>
+bool BestInGapIn(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& BestM,
+                 extended& GapLogLik, extended& AbsMax, utsp::LnCache* LoW, utsp::LnCache* HiW) {
+  utsp::GapCandidates c;
+  if (!utsp::CandidatesInGap<kChecked>(k, p.S, p.N1, p.N3, p.Alpha, c)) return false;
   extended scale = 0;
+  bool finite = true;
   auto eval = [&](extended m, extended lnM, extended ln1mM, utsp::LnCache* w) {
-    const extended v = utsp::LogLikTerms(k, p.S, m, p.N1, p.N3, p.Alpha, SL, SR, p.LnN1, p.LnN3, p.LnAlpha,
-                                         lnM, ln1mM, &scale, w);
+    const extended v = utsp::LogLikTerms<kChecked>(k, p.S, m, p.N1, p.N3, p.Alpha, SL, SR, p.LnN1, p.LnN3,
+                                                   p.LnAlpha, lnM, ln1mM, &scale, w);
+    if (!kChecked && !utsp::Finite(v)) finite = false;
     if (scale > AbsMax) AbsMax = scale;
     return v;
   };
   extended best = eval(e.Lo, e.LnLo, e.Ln1mLo, LoW);
+  if (!finite) return false;
   extended bestM = e.Lo;
   const extended vHi = eval(e.Hi, e.LnHi, e.Ln1mHi, HiW);
+  if (!finite) return false;
   if (vHi > best) {
     best = vHi;
     bestM = e.Hi;
@@ -73,13 +80,26 @@ extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, ext
     const extended m = c.C[j];
     if (!(e.Lo < m && m < e.Hi)) continue;
     const extended v = eval(m, Ln(m), Ln(1 - m), nullptr);
+    if (!finite) return false;
     if (v > best) {
       best = v;
       bestM = m;
     }
   }
+  BestM = bestM;
   GapLogLik = best;
-  return bestM;
+  return true;
+}
+
+// The gap is worked through without testing each step; should a step not be
+// finite, it is worked through again step by step, which raises the fault
+// that the first failing step gives. Both give bitwise equal values.
+extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
+                   extended& AbsMax, utsp::LnCache* LoW = nullptr, utsp::LnCache* HiW = nullptr) {
+  extended m = 0;
+  if (!BestInGapIn<false>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW))
+    BestInGapIn<true>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW);
+  return m;
 }
 
 }  // namespace

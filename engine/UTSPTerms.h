@@ -4,6 +4,7 @@
 // both give bitwise equal values for equal inputs.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/Faults.h"
 #include "text/Extended.h"
@@ -37,10 +38,39 @@ struct LnCache {
   extended Value = 0;
 };
 
+// Arithmetic in two modes with bitwise equal results. Checked tests every
+// step and raises the first fault. Unchecked tests nothing between the steps
+// that cannot raise a fault of their own; its callers test the results for
+// finiteness and, when one is not finite, repeat the work checked so that the
+// first fault is the one raised. A value that is not finite stays so through
+// + - *, so testing the results (and every argument before a logarithm,
+// square root or division that could fault) is enough.
+template <bool kChecked>
+inline extended Ck(extended x) {
+  if constexpr (kChecked) {
+    return Checked(x);
+  } else {
+    return x;
+  }
+}
+
+template <bool kChecked>
+inline extended Dv(extended a, extended b) {
+  if constexpr (kChecked) {
+    return Div(a, b);
+  } else {
+    return b == 0 ? Div(a, b) : a / b;  // a and b are finite here
+  }
+}
+
+inline bool Finite(extended x) { return std::isfinite(x); }
+
 // The log-likelihood at threshold m with split r. lnM and ln1mM are ln m and
 // ln(1 - m), read only when 0 < m < 1. AbsSum, when given, receives the sum of
 // the absolute values of the terms (a scale for rounding bounds). LnW, when
-// given, holds or receives the logarithm of the sixth term.
+// given, holds or receives the logarithm of the sixth term. Unchecked, the
+// result is NaN where the checked evaluation would fault at + - *.
+template <bool kChecked = true>
 inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3,
                             extended alpha, extended SL, extended SR, LazyLn& lnN1, LazyLn& lnN3,
                             LazyLn& lnAlpha, extended lnM, extended ln1mM, extended* AbsSum = nullptr,
@@ -49,34 +79,38 @@ inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended
   extended v = 0;
   extended a = 0;
   auto add = [&](extended t) {
-    t = Checked(t);
-    v = Checked(v + t);
+    t = Ck<kChecked>(t);
+    v = Ck<kChecked>(v + t);
     a += std::fabs(t);
   };
   if (m > 0 && m < 1) {
+    // The logarithms of n1, n3 and alpha come before any step that could
+    // overflow, so unchecked they raise their faults in the same place.
     add(sx * lnN1());
     add(sx * lnN3());
     add(static_cast<extended>(r) * lnAlpha());
-    add(Checked(n1 - 1) * SL);
-    add(Checked(n3 - 1) * SR);
+    add(Ck<kChecked>(n1 - 1) * SL);
+    add(Ck<kChecked>(n3 - 1) * SR);
     extended lw;
     if (LnW != nullptr && LnW->Done) {
       lw = LnW->Value;
     } else {
-      const extended left = Checked(Checked(alpha * m) * n3);
-      const extended right = Checked(Checked(1 - m) * n1);
-      lw = Ln(Checked(left + right));
+      const extended left = Ck<kChecked>(Ck<kChecked>(alpha * m) * n3);
+      const extended right = Ck<kChecked>(Ck<kChecked>(1 - m) * n1);
+      const extended w = Ck<kChecked>(left + right);
+      if (!kChecked && !(Finite(v) && Finite(w))) return std::numeric_limits<extended>::quiet_NaN();
+      lw = Ln(w);
       if (LnW != nullptr) *LnW = LnCache{true, lw};
     }
     add(-(sx * lw));
-    add(-(Checked(Checked(n1 - 1) * static_cast<extended>(r)) * lnM));
-    add(-(Checked(Checked(n3 - 1) * static_cast<extended>(s - r)) * ln1mM));
+    add(-(Ck<kChecked>(Ck<kChecked>(n1 - 1) * static_cast<extended>(r)) * lnM));
+    add(-(Ck<kChecked>(Ck<kChecked>(n3 - 1) * static_cast<extended>(s - r)) * ln1mM));
   } else if (m == 0) {
     add(sx * lnN3());
-    add(Checked(n3 - 1) * SR);
+    add(Ck<kChecked>(n3 - 1) * SR);
   } else if (m == 1) {
     add(sx * lnN1());
-    add(Checked(n1 - 1) * SL);
+    add(Ck<kChecked>(n1 - 1) * SL);
   }
   // else m lies outside [0, 1]: the value is 0.
   if (AbsSum != nullptr) *AbsSum = a;
@@ -91,60 +125,94 @@ struct GapCandidates {
   bool Has[3] = {false, false, false};
 };
 
-// Real roots of q2 x^2 + q1 x + q0: 0, 1 (linear case, Root1) or 2 (Root1 with
-// -sqrt D, Root2 with +sqrt D, unsorted). Roots not found stay 0.
-inline int SolveQuadratic(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
+// Real roots of q2 x^2 + q1 x + q0 with D = q1^2 - 4 q2 q0: 0, 1 (linear case,
+// Root1) or 2 (Root1 with -sqrt D, Root2 with +sqrt D, unsorted). Roots not
+// found stay 0.
+// Unchecked, Finite says whether every step was finite.
+template <bool kChecked>
+inline int RootsOf(extended q2, extended q1, extended q0, extended D, extended& Root1, extended& Root2,
+                   bool& Finite_) {
   Root1 = 0;
   Root2 = 0;
-  const extended D = Checked(Checked(q1 * q1) - Checked(Checked(4 * q2) * q0));
+  Finite_ = true;
   if (D < 0) return 0;
   if (q2 == 0) {
-    Root1 = Div(-q0, q1);
+    Root1 = Dv<kChecked>(-q0, q1);
+    Finite_ = Finite(Root1);
     return 1;
   }
   const extended sq = Sqrt(D);
-  const extended den = Checked(2 * q2);
-  Root1 = Div(Checked(-q1 - sq), den);
-  Root2 = Div(Checked(-q1 + sq), den);
+  const extended den = Ck<kChecked>(2 * q2);
+  const extended a1 = Ck<kChecked>(-q1 - sq);
+  if (!kChecked && !(Finite(den) && Finite(a1))) {
+    Finite_ = false;
+    return 0;
+  }
+  Root1 = Dv<kChecked>(a1, den);
+  const extended a2 = Ck<kChecked>(-q1 + sq);
+  Root2 = Dv<kChecked>(a2, den);
+  Finite_ = Finite(Root1) && Finite(a2) && Finite(Root2);
   return 2;
 }
 
-inline GapCandidates CandidatesInGap(std::int32_t k, std::int32_t s, extended n1, extended n3,
-                                     extended alpha) {
-  GapCandidates g;
-  const extended diff = Checked(n1 - Checked(alpha * n3));  // n1 - alpha n3
+template <bool kChecked>
+inline extended Discriminant(extended q2, extended q1, extended q0) {
+  return Ck<kChecked>(Ck<kChecked>(q1 * q1) - Ck<kChecked>(Ck<kChecked>(4 * q2) * q0));
+}
+
+inline int SolveQuadratic(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
+  bool finite = true;
+  return RootsOf<true>(q2, q1, q0, Discriminant<true>(q2, q1, q0), Root1, Root2, finite);
+}
+
+// Fills g with the candidates of gap k. Unchecked, returns false where the
+// checked computation would fault at + - * or at an overflowing quotient.
+template <bool kChecked = true>
+inline bool CandidatesInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                            GapCandidates& g) {
+  g = GapCandidates{};
+  const extended diff = Ck<kChecked>(n1 - Ck<kChecked>(alpha * n3));  // n1 - alpha n3
   if (k == 0 || k == s) {
+    extended d = 0, num = 0;
     if (diff != 0) {
-      g.C[0] = Div(n1, diff);
+      g.C[0] = Dv<kChecked>(n1, diff);
       g.Has[0] = true;
     }
     if (k == 0) {
-      const extended d = Checked(Checked(diff * Checked(n3 - 1)) + 1);
+      d = Ck<kChecked>(Ck<kChecked>(diff * Ck<kChecked>(n3 - 1)) + 1);
       if (d != 0) {
-        g.C[1] = Div(Checked(Checked(Checked(n3 - 1) * n1) + 1), d);
+        num = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(n3 - 1) * n1) + 1);
+        g.C[1] = Dv<kChecked>(num, d);
         g.Has[1] = true;
       }
     } else {
-      const extended d = Checked(Checked(diff * Checked(n1 - 1)) - 1);
+      d = Ck<kChecked>(Ck<kChecked>(diff * Ck<kChecked>(n1 - 1)) - 1);
       if (d != 0) {
-        g.C[1] = Div(Checked(Checked(n1 - 1) * n1), d);
+        num = Ck<kChecked>(Ck<kChecked>(n1 - 1) * n1);
+        g.C[1] = Dv<kChecked>(num, d);
         g.Has[1] = true;
       }
     }
-    return g;
+    // No quotient here can fault but by overflow: test everything at the end.
+    return kChecked || (Finite(diff) && Finite(d) && Finite(num) && Finite(g.C[0]) && Finite(g.C[1]));
   }
   const extended kx = static_cast<extended>(k);
   const extended sx = static_cast<extended>(s);
-  const extended S =
-      Checked(Checked(Checked(n1 - 1) * kx) + Checked(Checked(n3 - 1) * static_cast<extended>(s - k)));
-  const extended q2 = Checked(Checked(diff * S) - sx);
-  const extended q1 = Checked(Checked(sx - Checked(n1 * S)) +
-                              Checked(Checked(kx * Checked(n1 - 1)) * Checked(Checked(alpha * n3) - n1)));
-  const extended q0 = Checked(Checked(kx * n1) * Checked(n1 - 1));
-  const int roots = SolveQuadratic(q2, q1, q0, g.C[1], g.C[2]);
+  const extended S = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(n1 - 1) * kx) +
+                                  Ck<kChecked>(Ck<kChecked>(n3 - 1) * static_cast<extended>(s - k)));
+  const extended q2 = Ck<kChecked>(Ck<kChecked>(diff * S) - sx);
+  const extended q1 = Ck<kChecked>(
+      Ck<kChecked>(sx - Ck<kChecked>(n1 * S)) +
+      Ck<kChecked>(Ck<kChecked>(kx * Ck<kChecked>(n1 - 1)) * Ck<kChecked>(Ck<kChecked>(alpha * n3) - n1)));
+  const extended q0 = Ck<kChecked>(Ck<kChecked>(kx * n1) * Ck<kChecked>(n1 - 1));
+  const extended D = Discriminant<kChecked>(q2, q1, q0);
+  // The square root and the linear quotient can fault: their arguments first.
+  if (!kChecked && !(Finite(q2) && Finite(q1) && Finite(q0) && Finite(D))) return false;
+  bool finite = true;
+  const int roots = RootsOf<kChecked>(q2, q1, q0, D, g.C[1], g.C[2], finite);
   g.Has[1] = roots >= 1;
   g.Has[2] = roots == 2;
-  return g;
+  return kChecked || finite;
 }
 
 }  // namespace ostrevy::utsp

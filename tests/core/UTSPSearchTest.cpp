@@ -130,6 +130,42 @@ TEST(UTSPSearch, BestMInGapMatchesPlainOrderInEveryGap) {
     }
 }
 
+// Extreme parameters make steps overflow or take logarithms of values that
+// are not positive; the gap search must raise the fault the plain order
+// raises first, and otherwise give its values.
+TEST(UTSPSearch, BestMInGapFaultsAsThePlainOrder) {
+  const TGlobForm g = Engine({0.1L, 0.25L, 0.4L, 0.7L, 0.85L});
+  const extended rows[][3] = {
+      {1e4000L, 2, 1},   {2, 1e4000L, 1},   {2, 1e3000L, 1e3000L}, {1e2000L, 1e2000L, 1}, {1e2500L, 3, 1e2400L},
+      {-2, 3, 1},        {2, -3, 1},        {2, 3, 0},             {2, 3, -1},            {1e-4000L, 2, 1},
+      {3, 1.5L, 2},      {0.4L, 0.9L, 2.2L},
+  };
+  int faults = 0;
+  for (const auto& p : rows)
+    for (std::int32_t k = 0; k <= g.SampleSize; ++k) {
+      std::string want = "none", got = "none";
+      extended v = 0, vLit = 0, m = 0, mLit = 0;
+      try {
+        mLit = oracle::BestMInGapLiteral(g, k, g.SampleSize, p[0], p[1], p[2], vLit);
+      } catch (const ArithmeticFault& e) {
+        want = e.what();
+      }
+      try {
+        m = g.BestMInGap(k, g.SampleSize, p[0], p[1], p[2], v);
+      } catch (const ArithmeticFault& e) {
+        got = e.what();
+      }
+      EXPECT_EQ(got, want) << p[0] << " " << p[1] << " " << p[2] << " gap " << k;
+      if (want == "none") {
+        EXPECT_EQ(m, mLit) << k;
+        EXPECT_EQ(v, vLit) << k;
+      } else {
+        ++faults;
+      }
+    }
+  EXPECT_GE(faults, 30);
+}
+
 TEST(UTSPSearch, MatchesPlainOrderSearch) {
   int compared = 0, faulted = 0;
   for (const auto& z : SmallSamples()) {
