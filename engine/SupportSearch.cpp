@@ -2,6 +2,7 @@
 // upper bound b given a, and the search for a that follows the sign of the
 // profile slope in a.
 #include <cmath>
+#include <limits>
 
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
@@ -13,6 +14,15 @@ namespace {
 constexpr extended kSlopeTolB = 1e-6L;
 constexpr extended kSlopeTolA = 1e-10L;
 constexpr extended kWidthTol = 1e-10L;
+
+// (lo + hi) / 2, but never z_s or below. The limit of the bracket exceeds z_s
+// by d (z_s - z_k) / (1 - d), which rounds away when d is tiny (a close to
+// z_1, a large exponent); the midpoint would then be z_s itself, where the
+// log product has ln 0. The least value above z_s is taken instead.
+extended MidpointAbove(extended lo, extended hi, extended zs) {
+  const extended mid = Checked(Checked(lo + hi) / 2);
+  return mid > zs ? mid : std::nextafter(zs, std::numeric_limits<extended>::infinity());
+}
 
 // Everything for one trial lower bound a that stays the same for every trial
 // upper bound b: the running sums of ln(z_i - a) behind MaxLogM. The sums'
@@ -43,9 +53,10 @@ class LowerBoundTrial {
   // in b vanishes. The stopping test uses the slope at the b before the
   // halving; the value returned is the new midpoint.
   extended EstimateUpperBound() const {
-    extended lowB = g_.Z[g_.SampleSize];
+    const extended zs = g_.Z[g_.SampleSize];
+    extended lowB = zs;
     extended highB = g_.UpperBoundLimit(lo_, hi_, a_);
-    extended b = Checked(Checked(lowB + highB) / 2);
+    extended b = MidpointAbove(lowB, highB, zs);
     extended D = SlopeInUpper(b);
     if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
     for (;;) {
@@ -53,7 +64,7 @@ class LowerBoundTrial {
         highB = b;
       else
         lowB = b;
-      b = Checked(Checked(lowB + highB) / 2);
+      b = MidpointAbove(lowB, highB, zs);
       if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
       D = SlopeInUpper(b);
     }

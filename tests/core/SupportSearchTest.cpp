@@ -71,6 +71,8 @@ std::vector<Sample> Samples() {
   out.push_back({0.2L, 0.5L, 0.9L});
   out.push_back({0.01L, 0.02L, 0.5L, 0.97L, 0.99L});
   out.push_back({0.2L, 0.5L, 0.5L, 0.5L});  // equal largest values
+  // Piled at the smallest value: near z_1 the bracket for b closes onto z_s.
+  out.push_back({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
   for (int s : {3, 8, 25}) {
     Sample z(s);
     for (auto& v : z) v = u(rng);

@@ -1,6 +1,7 @@
 #include "oracle/SupportLiteral.h"
 
 #include <cmath>
+#include <limits>
 
 #include "oracle/LiteralLogM.h"
 
@@ -29,6 +30,13 @@ extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_
 
 namespace {
 
+// The midpoint of the bracket for b, or the least value above z_s when the
+// midpoint rounds onto z_s.
+extended MidpointAbove(extended lo, extended hi, extended zs) {
+  const extended mid = Checked(Checked(lo + hi) / 2);
+  return mid > zs ? mid : std::nextafter(zs, std::numeric_limits<extended>::infinity());
+}
+
 extended SlopeInUpper(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo,
                       extended b) {
   std::int32_t R = 0;
@@ -49,9 +57,10 @@ void EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTw
 
 extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a,
                                    bool NIsTwo) {
-  extended lowB = g.Z[g.SampleSize];
+  const extended zs = g.Z[g.SampleSize];
+  extended lowB = zs;
   extended highB = SupportUpperBoundLimit(g, lo, hi, a);
-  extended b = Checked(Checked(lowB + highB) / 2);
+  extended b = MidpointAbove(lowB, highB, zs);
   extended D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
   if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
   bool first = true;
@@ -62,7 +71,7 @@ extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int
       highB = b;
     else
       lowB = b;
-    b = Checked(Checked(lowB + highB) / 2);
+    b = MidpointAbove(lowB, highB, zs);
     if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
   }
 }
