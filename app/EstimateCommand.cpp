@@ -157,6 +157,24 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   WriteNumber(view, kFieldLogLik, engine.LogLik);
   WriteNumber(view, kFieldLik, Exp(engine.LogLik));
 
+  // The fit just shown, on the data's scale.
+  const extended fitA = fixed ? a0 : results.A;
+  const extended fitB = fixed ? b0 : results.B;
+  if (!fixed) {
+    results.Fit = triangular ? TriangularFit(fitA, engine.ParamM, fitB)
+                             : TSPFit(fitA, engine.ParamM, fitB, results.N);
+  } else if (input.FixedChoice == kFixedTriangular) {
+    results.Fit = TriangularFit(fitA, engine.ParamM, fitB);
+  } else if (input.FixedChoice == kFixedTSP) {
+    results.Fit = TSPFit(fitA, engine.ParamM, fitB, results.N);
+  } else if (input.FixedChoice == kFixedGTSP) {
+    results.Fit = GTSPFit(fitA, engine.ParamM, fitB, results.N1, results.N3);
+  } else {
+    results.Fit = UTSPFit(fitA, engine.ParamM, fitB, results.N1, results.N3, results.Alpha);
+  }
+  results.LogLik = engine.LogLik;
+  results.BoundsEstimated = !fixed;
+
   // 10. Hide the wait label; a search stopped by its cap says so.
   wait.Hide();
   if (!converged) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/FittedDistribution.h"
 #include "engine/GlobUnit.h"
 #include "sample/BetaCalcUnit.h"
 #include "text/Extended.h"
@@ -74,6 +75,12 @@ struct EstimateResults {
   std::int32_t R = 0;
   std::int32_t Lo = 0;
   std::int32_t Hi = 0;
+  // Set only when a run has written all eight fields: the fitted
+  // distribution on the data's scale (the support [a, b] typed or estimated)
+  // and the log-likelihood of the data.
+  FittedDistribution Fit;
+  extended LogLik = 0;
+  bool BoundsEstimated = false;
 };
 
 enum class EstimateOutcome {

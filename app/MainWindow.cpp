@@ -2,14 +2,21 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
+#include <QUrl>
 #include <exception>
 
 #include "app/Dialogs.h"
+#include "app/FitWindow.h"
 #include "app/WindowSet.h"
 #include "text/NumberText.h"
 #include "ui_MainWindow.h"
@@ -29,6 +36,16 @@ QButtonGroup* GroupItems(QWidget* owner, QWidget* group, int count) {
 }
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// The model an estimate ran, as the fit view's titles name it.
+QString ModelName(const EstimateInput& input) {
+  static const char* const fixedNames[] = {"Triangular", "TSP", "GTSP", "UTSP"};
+  if (input.Support == kEstimateBounds) {
+    return QStringLiteral("%1, a and b estimated")
+        .arg(input.BoundsChoice == kBoundsTriangular ? QStringLiteral("Triangular") : QStringLiteral("TSP"));
+  }
+  return QStringLiteral("%1, a and b fixed").arg(QLatin1String(fixedNames[input.FixedChoice]));
+}
 
 // Moves the Estimate command's requests to the window's controls.
 class WindowEstimateView : public EstimateView {
@@ -82,6 +99,9 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
     if (checked) Run([this] { RadioGroup3Click(); });
   });
   ui_->Button2->setFocus();
+
+  setAcceptDrops(true);
+  for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) edit->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -131,6 +151,10 @@ void TMainForm::RadioGroup3Click() {
 void TMainForm::Button7Click() {
   const QString name = dialogs_.OpenFileName(this, QStringLiteral("Text Files (*.txt)"));
   if (name.isEmpty()) return;
+  ReadDataFile(name);
+}
+
+void TMainForm::ReadDataFile(const QString& name) {
   TBetaCalcForm& store = *forms_.BetaCalcForm;
   store.ReadOrderedDataFile(QFile::encodeName(name).toStdString());
   const SampleSummary summary = SummaryTexts(store);
@@ -149,7 +173,77 @@ void TMainForm::Button2Click() {
   input.FixedChoice = radioGroup1_->checkedId();
   input.BoundsChoice = radioGroup2_->checkedId();
   WindowEstimateView view(this, dialogs_, ui_->Label18, fields_);
-  RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results_);
+  // A refusal or a fault leaves the fit view as it was.
+  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results_) == EstimateOutcome::Done) {
+    ShowFit(input);
+  }
+}
+
+void TMainForm::ShowFit(const EstimateInput& input) {
+  const TBetaCalcForm& store = *forms_.BetaCalcForm;
+  const std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
+  if (!fitForm_) fitForm_ = std::make_unique<TFitForm>();
+  fitForm_->ShowFit(results_, sample, ModelName(input));
+  if (!fitPlaced_) {
+    // First showing: beside the main window, inside the screen where it can.
+    fitPlaced_ = true;
+    QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+    if (const QScreen* screen = this->screen()) {
+      const QRect room = screen->availableGeometry();
+      at.setX(std::max(room.left(), std::min(at.x(), room.right() - fitForm_->frameGeometry().width())));
+      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - fitForm_->frameGeometry().height())));
+    }
+    fitForm_->move(at);
+  }
+  fitForm_->show();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (fitForm_) fitForm_->close();
+  QWidget::closeEvent(event);
+}
+
+QString TMainForm::DroppedDataFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
+  const QString name = urls.front().toLocalFile();
+  return QFileInfo(name).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ? name : QString();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedDataFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedDataFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString name = DroppedDataFile(event->mimeData());
+  if (name.isEmpty()) return;
+  event->acceptProposedAction();
+  Run([this, &name] { ReadDataFile(name); });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (DroppedDataFile(drop->mimeData()).isEmpty()) break;  // text for the edit itself
+      if (event->type() == QEvent::Drop) {
+        dropEvent(drop);
+      } else {
+        drop->acceptProposedAction();
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace ostrevy

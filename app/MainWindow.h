@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QMimeData;
 namespace Ui {
 class MainForm;
 }
@@ -13,6 +14,7 @@ class MainForm;
 namespace ostrevy {
 
 class Dialogs;
+class TFitForm;
 struct TWindowSet;
 
 // The program's only visible window. Its controls come from MainWindow.ui;
@@ -36,15 +38,35 @@ class TMainForm : public QWidget {
   // The values the last estimate gave back.
   const EstimateResults& Results() const { return results_; }
 
+  // The fit view, a window of its own; shown by the first successful estimate.
+  TFitForm* FitForm() const { return fitForm_.get(); }
+
+  // The ordered data file a drag carries: one local file named *.txt, or empty.
+  static QString DroppedDataFile(const QMimeData* data);
+
  protected:
   // The window's first showing counts as its activation.
   void showEvent(QShowEvent* event) override;
+  // Closing the main window closes the fit view with it.
+  void closeEvent(QCloseEvent* event) override;
+  // A .txt file dropped anywhere on the window is read as "Read Ordered Data
+  // File" reads the file chosen in its dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The edits take text drops of their own; a data file dropped on one goes
+  // to the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Runs a handler; an error that escapes it goes to the general error handler.
   template <class Handler>
   void Run(Handler&& handler);
   void FitLabelsToText();
+  // Reads the named ordered data file and shows X(1), s and X(s).
+  void ReadDataFile(const QString& name);
+  // Draws the fit of the estimate just run.
+  void ShowFit(const EstimateInput& input);
 
   std::unique_ptr<Ui::MainForm> ui_;
   TWindowSet& forms_;
@@ -54,7 +76,9 @@ class TMainForm : public QWidget {
   QButtonGroup* radioGroup3_ = nullptr;
   QLabel* fields_[kResultFieldCount] = {};
   EstimateResults results_;
+  std::unique_ptr<TFitForm> fitForm_;
   bool activated_ = false;
+  bool fitPlaced_ = false;
 };
 
 }  // namespace ostrevy
