@@ -7,6 +7,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/FitPlot.h"
 #include "text/NumberText.h"
@@ -37,12 +38,21 @@ QLineSeries* Line(const QString& name, const QString& objectName, const std::vec
   return series;
 }
 
-QValueAxis* Axis(const QString& title, double lo, double hi, const QString& format) {
+// A value axis over [lo, hi] with ticks at whole multiples of a round interval.
+QValueAxis* Axis(const QString& title, double lo, double hi, extended interval) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
   axis->setRange(lo, hi);
-  axis->setLabelFormat(format);
-  axis->setTickCount(6);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(static_cast<double>(interval));
+  // As many decimals as the interval needs.
+  int decimals = 0;
+  for (extended scaled = interval; decimals < 12 && std::fabs(scaled - std::round(scaled)) > 1e-9L * scaled;
+       scaled *= 10) {
+    ++decimals;
+  }
+  axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
   return axis;
 }
 
@@ -67,8 +77,8 @@ TFitForm::TFitForm() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
-  layout->addWidget(densityView_, 3);
-  layout->addWidget(cdfView_, 2);
+  layout->addWidget(densityView_, 1);
+  layout->addWidget(cdfView_, 1);
   resize(620, 649);
 }
 
@@ -95,7 +105,9 @@ void TFitForm::ShowFit(const EstimateResults& results, const std::vector<extende
   // Upper chart: histogram of densities and the fitted density.
   const Histogram histogram = SampleHistogram(sample, HistogramBinCount(static_cast<int>(sample.size())),
                                               (fit.B - fit.A) / 50);
-  const extended ceiling = DensityCeiling(fit, histogram);
+  const extended densityTick = NiceTickInterval(DensityCeiling(fit, histogram), 5);
+  const extended ceiling = RoundUpTo(DensityCeiling(fit, histogram), densityTick);
+  const extended xTick = NiceTickInterval(hi - lo, 8);
   std::vector<PlotPoint> outline;
   if (histogram.Bins() > 0) outline.push_back({histogram.Edges.front(), 0});
   for (int i = 0; i < histogram.Bins(); ++i) {
@@ -118,8 +130,8 @@ void TFitForm::ShowFit(const EstimateResults& results, const std::vector<extende
   upper->setTitle(Title(model, results.LogLik));
   upper->addSeries(bars);
   upper->addSeries(density);
-  auto* x1 = Axis(QStringLiteral("x"), left, right, QStringLiteral("%.4g"));
-  auto* y1 = Axis(QStringLiteral("Density"), 0, static_cast<double>(ceiling), QStringLiteral("%.3g"));
+  auto* x1 = Axis(QStringLiteral("x"), left, right, xTick);
+  auto* y1 = Axis(QStringLiteral("Density"), 0, static_cast<double>(ceiling), densityTick);
   upper->addAxis(x1, Qt::AlignBottom);
   upper->addAxis(y1, Qt::AlignLeft);
   for (QAbstractSeries* s : upper->series()) {
@@ -136,13 +148,10 @@ void TFitForm::ShowFit(const EstimateResults& results, const std::vector<extende
   fitted->setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
   auto* lower = new QChart;
   lower->setTitle(QStringLiteral("Distribution function"));
-  lower->addSeries(empirical);
   lower->addSeries(fitted);
-  auto* x2 = Axis(QStringLiteral("x"), left, right, QStringLiteral("%.4g"));
-  auto* y2 = Axis(QStringLiteral("Cumulative probability"), 0, 1.05, QStringLiteral("%.2f"));
-  y2->setTickType(QValueAxis::TicksDynamic);
-  y2->setTickAnchor(0);
-  y2->setTickInterval(0.2);
+  lower->addSeries(empirical);  // the staircase over the curve
+  auto* x2 = Axis(QStringLiteral("x"), left, right, xTick);
+  auto* y2 = Axis(QStringLiteral("Probability"), 0, 1.05, 0.2L);
   lower->addAxis(x2, Qt::AlignBottom);
   lower->addAxis(y2, Qt::AlignLeft);
   for (QAbstractSeries* s : lower->series()) {

@@ -67,6 +67,20 @@ extended DensityCeiling(const FittedDistribution& fit, const Histogram& histogra
   return top * 1.1L;
 }
 
+extended NiceTickInterval(extended span, int ticks) {
+  if (!(span > 0) || ticks < 1) return 1;
+  const extended raw = span / ticks;
+  const extended power = std::pow(10.0L, std::floor(std::log10(raw)));
+  for (extended factor : {1.0L, 2.0L, 2.5L, 5.0L}) {
+    if (factor * power >= raw * (1 - 1e-12L)) return factor * power;
+  }
+  return 10 * power;
+}
+
+extended RoundUpTo(extended value, extended interval) {
+  return std::ceil(value / interval * (1 - 1e-12L)) * interval;
+}
+
 std::vector<PlotPoint> CdfCurve(const FittedDistribution& fit, int steps) {
   std::vector<PlotPoint> points;
   points.reserve(steps + 1);

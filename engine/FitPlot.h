@@ -43,6 +43,13 @@ std::vector<PlotPoint> DensityCurve(const FittedDistribution& fit, int steps, ex
 // makes the density unbounded at a bound; the picture cuts it there.
 extended DensityCeiling(const FittedDistribution& fit, const Histogram& histogram);
 
+// A tick interval of 1, 2, 2.5 or 5 times a power of ten that cuts `span`
+// into about `ticks` parts (at most ticks + 1 of them, at least ticks / 2).
+extended NiceTickInterval(extended span, int ticks);
+
+// `value` rounded up to a whole multiple of `interval`.
+extended RoundUpTo(extended value, extended interval);
+
 // The fitted distribution function at steps + 1 equally spaced points from A to B.
 std::vector<PlotPoint> CdfCurve(const FittedDistribution& fit, int steps);
 

@@ -237,6 +237,23 @@ TEST(FitPlot, UnboundedDensityIsCutAtTheCeiling) {
   EXPECT_NEAR(DensityCeiling(peaked, h), 1.1L * 20, 1e-15L);
 }
 
+TEST(FitPlot, NiceTickIntervals) {
+  const struct {
+    extended span;
+    int ticks;
+    extended interval;
+  } rows[] = {
+      {1, 5, 0.2L}, {0.127L, 5, 0.05L}, {41.6L, 5, 10}, {40, 5, 10}, {12, 5, 2.5L},
+      {0.003L, 4, 0.001L}, {7, 5, 2}, {6e5L, 6, 1e5L}, {0, 5, 1},
+  };
+  for (const auto& r : rows) {
+    EXPECT_NEAR(NiceTickInterval(r.span, r.ticks), r.interval, r.interval * 1e-15L)
+        << "span " << static_cast<double>(r.span);
+  }
+  EXPECT_NEAR(RoundUpTo(0.127L, 0.025L), 0.15L, 1e-15L);
+  EXPECT_NEAR(RoundUpTo(0.15L, 0.025L), 0.15L, 1e-15L);
+}
+
 TEST(FitPlot, CdfCurves) {
   const FittedDistribution gtsp = GTSPFit(0, 1.5L, 5, 2.5L, 0.8L);
   const std::vector<PlotPoint> cdf = CdfCurve(gtsp, 50);

@@ -1,33 +1,68 @@
-// Saves pictures of the main window for the README: at start, and after a
-// TSP estimate of an example file. Usage: window_screenshot DATAFILE OUTDIR
-// (run under a display, e.g. xvfb-run).
+// Saves pictures of the main window for the README: at start, after a UTSP
+// estimate of DATAFILE, and then, beside the fit view, one picture per model
+// fitted to an example file from DATAFILE's folder.
+// Usage: window_screenshot DATAFILE OUTDIR (run under a display, e.g. xvfb-run).
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "app/Dialogs.h"
+#include "app/FitWindow.h"
 #include "app/WindowSet.h"
 
 namespace {
 
-// Answers the file dialog with the given file; boxes are written to stderr.
+// Answers the file dialog with the file set last; boxes are written to stderr.
 class ScriptedDialogs : public ostrevy::Dialogs {
  public:
-  explicit ScriptedDialogs(QString file) : file_(std::move(file)) {}
+  QString file;
   void Information(QWidget*, const QString& text) override { qWarning("Information: %s", qPrintable(text)); }
   void Error(QWidget*, const QString& text) override { qWarning("Ostrevy: %s", qPrintable(text)); }
-  QString OpenFileName(QWidget*, const QString&) override { return file_; }
-
- private:
-  QString file_;
+  QString OpenFileName(QWidget*, const QString&) override { return file; }
 };
 
 void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+// One picture of a fit: the example file, the options and the starting solution.
+struct FitShot {
+  const char* picture;
+  const char* file;
+  int support;  // 0 bounds fixed, 1 estimate bounds
+  int item;     // the model in the group of the support option
+  const char* a;
+  const char* m;
+  const char* b;
+};
+
+const FitShot kFitShots[] = {
+    {"fit-triangular.png", "skewed-left.txt", 0, 0, "0", "0.5", "1"},
+    {"fit-tsp.png", "skewed-right.txt", 0, 1, "0", "0.5", "1"},
+    {"fit-gtsp.png", "symmetric.txt", 0, 2, "0", "0.5", "1"},
+    {"fit-utsp.png", "task-durations.txt", 0, 3, "20", "30", "60"},
+    {"fit-estimated-triangular.png", "task-durations.txt", 1, 0, "20", "30", "60"},
+    {"fit-estimated-tsp.png", "symmetric.txt", 1, 1, "0", "0.5", "1"},
+};
+
+// The main window and the fit view side by side, as they open.
+QPixmap SideBySide(QWidget* left, QWidget* right) {
+  const QPixmap a = left->grab();
+  const QPixmap b = right->grab();
+  constexpr int gap = 8;
+  QPixmap both(a.width() + gap + b.width(), std::max(a.height(), b.height()));
+  both.fill(QColor(0x80, 0x80, 0x80));
+  QPainter painter(&both);
+  painter.drawPixmap(0, 0, a);
+  painter.drawPixmap(a.width() + gap, 0, b);
+  return both;
 }
 
 }  // namespace
@@ -36,22 +71,41 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc != 3) qFatal("usage: window_screenshot DATAFILE OUTDIR");
   ostrevy::RegisterFontSubstitutes();
-  ScriptedDialogs dialogs(QString::fromLocal8Bit(argv[1]));
+  ScriptedDialogs dialogs;
+  dialogs.file = QString::fromLocal8Bit(argv[1]);
+  const QDir examples = QFileInfo(dialogs.file).absoluteDir();
   ostrevy::TWindowSet forms(dialogs);
-  QWidget* window = forms.MainForm.get();
+  ostrevy::TMainForm* window = forms.MainForm.get();
   const QString out = QString::fromLocal8Bit(argv[2]);
+  const auto edit = [&](const char* name, const char* text) {
+    window->findChild<QLineEdit*>(name)->setText(QString::fromLatin1(text));
+  };
+  const auto click = [&](const QString& name) { window->findChild<QAbstractButton*>(name)->click(); };
   window->show();
   QTimer::singleShot(300, [&] {
     Settle();
     window->grab().save(out + "/window-start.png");
-    window->findChild<QPushButton*>("Button7")->click();
-    window->findChild<QLineEdit*>("Edit1")->setText("20");
-    window->findChild<QLineEdit*>("Edit2")->setText("30");
-    window->findChild<QLineEdit*>("Edit3")->setText("60");
-    window->findChild<QRadioButton*>("RadioGroup1Item3")->setChecked(true);
-    window->findChild<QPushButton*>("Button2")->click();
+    click("Button7");
+    edit("Edit1", "20");
+    edit("Edit2", "30");
+    edit("Edit3", "60");
+    click("RadioGroup1Item3");
+    click("Button2");
     Settle();
     window->grab().save(out + "/window-estimate.png");
+
+    for (const FitShot& shot : kFitShots) {
+      dialogs.file = examples.filePath(QString::fromLatin1(shot.file));
+      click("Button7");
+      edit("Edit1", shot.a);
+      edit("Edit2", shot.m);
+      edit("Edit3", shot.b);
+      click(QStringLiteral("RadioGroup3Item%1").arg(shot.support));
+      click(QStringLiteral("RadioGroup%1Item%2").arg(shot.support == 0 ? 1 : 2).arg(shot.item));
+      click("Button2");
+      Settle();
+      SideBySide(window, window->FitForm()).save(out + "/" + shot.picture);
+    }
     app.quit();
   });
   return app.exec();
