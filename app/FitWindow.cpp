@@ -131,7 +131,8 @@ void TFitForm::ShowFit(const EstimateResults& results, const std::vector<extende
   upper->addSeries(bars);
   upper->addSeries(density);
   auto* x1 = Axis(QStringLiteral("x"), left, right, xTick);
-  auto* y1 = Axis(QStringLiteral("Density"), 0, static_cast<double>(ceiling), densityTick);
+  // The top a hair above the last tick, so that tick keeps its label.
+  auto* y1 = Axis(QStringLiteral("Density"), 0, static_cast<double>(ceiling) * (1 + 1e-9), densityTick);
   upper->addAxis(x1, Qt::AlignBottom);
   upper->addAxis(y1, Qt::AlignLeft);
   for (QAbstractSeries* s : upper->series()) {
