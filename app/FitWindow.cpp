@@ -33,7 +33,10 @@ QLineSeries* Line(const QString& name, const QString& objectName, const std::vec
   series->setObjectName(objectName);
   QList<QPointF> list;
   list.reserve(static_cast<qsizetype>(points.size()));
-  for (const PlotPoint& p : points) list.append(QPointF(static_cast<double>(p.X), static_cast<double>(p.Y)));
+  for (const PlotPoint& p : points) {
+    const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
+    if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);  // the chart takes finite points only
+  }
   series->replace(list);
   return series;
 }
