@@ -4,6 +4,7 @@
 // the bisection for b (against the plain form of the oracle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
