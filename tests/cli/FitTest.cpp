@@ -13,6 +13,14 @@
 
 namespace {
 
+// A path in single quotes for the shell.
+std::string Quoted(const std::string& path) {
+  std::string quoted(1, '\'');
+  quoted += path;
+  quoted += '\'';
+  return quoted;
+}
+
 namespace fs = std::filesystem;
 
 struct Outcome {
@@ -131,8 +139,8 @@ TEST_F(FitTest, ExitStatus) {
       {"--a -1 --m 0 -", 1, "The sample is empty: read an ordered data file first\n", ""},
       {"--support estimate --b 10 --m 5 '" + equal + "'", 1,
        "Estimating the bounds needs at least two distinct values\n", ""},
-      {"'" + (dir_ / "missing.txt").string() + "'", 2, "File not found.\n", ""},
-      {"'" + File("bad.txt", "1\n2,5\n") + "'", 2, "Invalid numeric input.\n", ""},
+      {Quoted((dir_ / "missing.txt").string()), 2, "File not found.\n", ""},
+      {Quoted(File("bad.txt", "1\n2,5\n")), 2, "Invalid numeric input.\n", ""},
       {"--model tsp --b 10 --m 5 '" + equal + "'", 3, "Floating point division by zero.\n", ""},
       // Fields written before the fault are still printed.
       {"--b 1e-2000 --m 5e-2001 '" + tiny + "'", 3, "Floating point overflow.\n",
