@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimes.h"
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
@@ -96,36 +97,13 @@ BENCHMARK(BM_TriangularLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSPLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxLogMPerUpperBound)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the real time per iteration of every benchmark, by
-// name (the median when repetitions are asked for).
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && run.iterations > 0;
-      if (median || (single && !seconds.count(run.run_name.str())))
-        seconds[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collector reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  for (const char* model : {"Triangular", "TSP"}) {
-    const auto fast = reporter.seconds.find(std::string("BM_") + model + "/1000");
-    const auto literal = reporter.seconds.find(std::string("BM_") + model + "Literal/1000");
-    if (fast != reporter.seconds.end() && literal != reporter.seconds.end() && fast->second > 0)
-      std::printf("%s at s = 1000: candidate-by-candidate form / running sums = %.0f\n", model,
-                  literal->second / fast->second);
-  }
+  ostrevy::bench::TimeCollector reporter;
+  if (!ostrevy::bench::RunBenchmarks(argc, argv, reporter)) return 1;
+  for (const std::string model : {"Triangular", "TSP"})
+    reporter.PrintRatio("BM_" + model + "/1000", "BM_" + model + "Literal/1000",
+                        (model + " at s = 1000: candidate-by-candidate form / running sums").c_str());
   return 0;
 }

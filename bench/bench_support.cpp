@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimes.h"
 #include "engine/GlobUnit.h"
 #include "oracle/SupportLiteral.h"
 
@@ -71,35 +72,14 @@ BENCHMARK(BM_TSPPlain)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangularPlain)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSPPlain)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Console output plus the real time per iteration of every benchmark, by name.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        std::string name = run.run_name.str();
-        if (const auto slash = name.find("/iterations"); slash != std::string::npos) name.erase(slash);
-        seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collector reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  for (const char* model : {"Triangular", "TSP"})
-    for (const char* s : {"100", "1000"}) {
-      const auto fast = reporter.seconds.find(std::string("BM_") + model + "/" + s);
-      const auto plain = reporter.seconds.find(std::string("BM_") + model + "Plain/" + s);
-      if (fast != reporter.seconds.end() && plain != reporter.seconds.end() && fast->second > 0)
-        std::printf("%s at s = %s: plain form / engine = %.0f\n", model, s, plain->second / fast->second);
-    }
+  ostrevy::bench::TimeCollector reporter;
+  if (!ostrevy::bench::RunBenchmarks(argc, argv, reporter)) return 1;
+  for (const std::string model : {"Triangular", "TSP"})
+    for (const std::string s : {"100", "1000"})
+      reporter.PrintRatio("BM_" + model + "/" + s, "BM_" + model + "Plain/" + s,
+                          (model + " at s = " + s + ": plain form / engine").c_str());
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
+#include "oracle/TestEngine.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
 
@@ -28,13 +29,6 @@ const Sample kOne = {0.3L};
 const Sample kEqual = {0.4L, 0.4L, 0.4L, 0.4L, 0.4L};
 
 constexpr double k8 = 0.5e-8;  // agreement to 8 decimals
-
-TGlobForm Engine(const Sample& z) {
-  TGlobForm g;
-  g.FormCreate();
-  g.LoadStandardised(z);
-  return g;
-}
 
 TEST(FixedTSP, LogProductsOfTheWorkedSamples) {
   struct Row {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
+#include "oracle/TestEngine.h"
 #include "oracle/LiteralLogM.h"
 #include "oracle/SupportLiteral.h"
 
@@ -18,17 +19,6 @@ namespace ostrevy {
 namespace {
 
 using Sample = std::vector<extended>;
-
-const TBetaCalcForm kStore;
-const TDistForm kDist;
-
-TGlobForm Engine(const Sample& z) {
-  TGlobForm g;
-  g.FormCreate();
-  g.Connect(kStore, kDist);
-  g.LoadStandardised(z);
-  return g;
-}
 
 constexpr extended kEps = 1e-17L;
 

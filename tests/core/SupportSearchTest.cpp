@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
+#include "oracle/TestEngine.h"
 #include "oracle/SupportLiteral.h"
 
 namespace ostrevy {
@@ -18,16 +19,7 @@ namespace {
 
 using Sample = std::vector<extended>;
 
-const TBetaCalcForm kStore;
 const TDistForm kDist;
-
-TGlobForm Engine(const Sample& z) {
-  TGlobForm g;
-  g.FormCreate();
-  g.Connect(kStore, kDist);
-  g.LoadStandardised(z);
-  return g;
-}
 
 struct Result {
   extended a = -7, Upper = -7, M = -7, N = -7, LogMMax = -7, LogLik = -7;

@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
+#include "oracle/TestEngine.h"
 #include "oracle/UTSPLiteral.h"
 #include "oracle/UTSPSamples.h"
 
 namespace ostrevy {
 namespace {
-
-TGlobForm Engine(const std::vector<extended>& z) {
-  TGlobForm g;
-  g.LoadStandardised(z);
-  return g;
-}
 
 struct Outcome {
   std::string Fault;  // empty on success
