@@ -166,8 +166,14 @@ void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32
   bound_.resize(runStarts_.size());
 }
 
-extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
-  if (!screenable_) return LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, R);
+TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const {
+  Enclosure e;
+  auto literal = [&] {
+    e.low = e.high = LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, e.R);
+    e.exact = true;
+    return e;
+  };
+  if (!screenable_) return literal();
   const auto& Z = engine_->Z;
   const std::int32_t n = hi_ - lo_ + 1;
 
@@ -178,7 +184,7 @@ extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
   std::size_t k = runStarts_.size();
   for (std::int32_t j = n - 1; j >= 0; --j) {
     double l2 = 0;
-    if (!ScreenLn(Upper - Z[lo_ + j], l2)) return LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, R);
+    if (!ScreenLn(Upper - Z[lo_ + j], l2)) return literal();
     if (k > 0 && runStarts_[k - 1] == j) {
       --k;
       const double l1 = lnLeft_[j];
@@ -192,14 +198,35 @@ extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
   }
 
   // No candidate whose value plus bound falls below the best guaranteed value
-  // can win; the others are formed afresh and compared in the original order.
+  // can win.
   double floor = -std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < runStarts_.size(); ++i)
     if (value_[i] - bound_[i] > floor) floor = value_[i] - bound_[i];
+  std::size_t first = runStarts_.size();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < runStarts_.size(); ++i)
+    if (value_[i] + bound_[i] >= floor) {
+      if (count++ == 0) first = i;
+    }
+
+  // A single candidate left is the winner; its sum lies within its bound of
+  // the screening value (twice the bound, for the rounding of the ends).
+  if (count == 1) {
+    e.R = lo_ + runStarts_[first];
+    const extended v = value_[first];
+    const extended w = 2 * static_cast<extended>(bound_[first]);
+    e.low = v - w;
+    e.high = v + w;
+    e.exact = false;
+    return e;
+  }
+
+  // Otherwise the candidates left are formed afresh and compared in the
+  // original order.
   bool have = false;
   extended best = 0;
   std::int32_t bestR = lo_;
-  for (std::size_t i = 0; i < runStarts_.size(); ++i) {
+  for (std::size_t i = first; i < runStarts_.size(); ++i) {
     if (!(value_[i] + bound_[i] >= floor)) continue;
     const std::int32_t r = lo_ + runStarts_[i];
     const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
@@ -209,8 +236,17 @@ extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
       have = true;
     }
   }
-  R = bestR;
-  return best;
+  e.R = bestR;
+  e.low = e.high = best;
+  e.exact = true;
+  return e;
+}
+
+extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
+  const Enclosure e = EncloseMaxLogM(Upper);
+  R = e.R;
+  if (e.exact) return e.low;
+  return PlainSum(*engine_, lo_, R - 1, R + 1, hi_, engine_->Z[R], lower_, Upper);
 }
 
 // ---- TUnitIntervalSums ----

@@ -32,6 +32,19 @@ class TLowerBoundSums {
 
   extended MaxLogM(extended Upper, std::int32_t& R) const;
 
+  // The winner of MaxLogM(Upper) and bounds on its value, for callers that
+  // need the value itself only now and then. R is exactly MaxLogM's R. When
+  // exact is true, low and high both equal the value MaxLogM returns;
+  // otherwise that value lies in [low, high] and has not been formed (the
+  // screening left a single candidate). Same faults as MaxLogM.
+  struct Enclosure {
+    std::int32_t R = 0;
+    extended low = 0;
+    extended high = 0;
+    bool exact = false;
+  };
+  Enclosure EncloseMaxLogM(extended Upper) const;
+
   std::int32_t lo() const { return lo_; }
   std::int32_t hi() const { return hi_; }
   extended lower() const { return lower_; }

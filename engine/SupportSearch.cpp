@@ -24,6 +24,35 @@ extended MidpointAbove(extended lo, extended hi, extended zs) {
   return mid > zs ? mid : std::nextafter(zs, std::numeric_limits<extended>::infinity());
 }
 
+// The tests the searches make on a slope D: D < 0 and |D| <= tol.
+struct SlopeTests {
+  bool negative = false;
+  bool small = false;
+  bool operator==(const SlopeTests&) const = default;
+};
+
+SlopeTests Tests(extended D, extended tol) { return {D < 0, std::fabs(D) <= tol}; }
+
+// The tests on slope(L), where L is the value of MaxLogM and is known within
+// the enclosure's bounds only. Every operation of a slope is correctly rounded
+// and monotone in L while L keeps its sign, so when the slopes at both bounds
+// pass the same tests without a fault, the slope at L passes them too and
+// raises no fault. Otherwise L is formed (exactL) and the slope taken at it,
+// with whatever fault that brings.
+template <class Slope, class ExactL>
+SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, const ExactL& exactL) {
+  if (L.exact) return Tests(slope(L.low), tol);
+  if (L.high < 0) {
+    try {
+      const SlopeTests t = Tests(slope(L.low), tol);
+      if (Tests(slope(L.high), tol) == t) return t;
+    } catch (const ArithmeticFault&) {
+      // Decided at L itself below.
+    }
+  }
+  return Tests(slope(exactL()), tol);
+}
+
 // Everything for one trial lower bound a that stays the same for every trial
 // upper bound b: the running sums of ln(z_i - a) behind MaxLogM. The sums'
 // storage is kept across trials of a.
@@ -41,12 +70,19 @@ class LowerBoundTrial {
   // MaxLogM(lo, hi, a, b) with its winning index R.
   extended MaxLogM(extended b, std::int32_t& R) const { return sums_.MaxLogM(b, R); }
 
-  // Slope of the profile log-likelihood in b at (a, b).
-  extended SlopeInUpper(extended b) const {
-    std::int32_t R = 0;
-    const extended L = MaxLogM(b, R);
-    const extended S = g_.SumDUpper(R, hi_, b);
-    return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, L, a_, b);
+  // The winner R of MaxLogM(lo, hi, a, b) and bounds on its value.
+  TLowerBoundSums::Enclosure EncloseMaxLogM(extended b) const { return sums_.EncloseMaxLogM(b); }
+
+  // The tests on the slope of the profile log-likelihood in b at (a, b).
+  SlopeTests SlopeInUpper(extended b) const {
+    const TLowerBoundSums::Enclosure L = EncloseMaxLogM(b);
+    const extended S = g_.SumDUpper(L.R, hi_, b);
+    return TestSlope(
+        L, kSlopeTolB, [&](extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); },
+        [&] {
+          std::int32_t R = 0;
+          return MaxLogM(b, R);
+        });
   }
 
   // Bisection between z_s and the bracket limit for the b at which the slope
@@ -57,15 +93,15 @@ class LowerBoundTrial {
     extended lowB = zs;
     extended highB = g_.UpperBoundLimit(lo_, hi_, a_);
     extended b = MidpointAbove(lowB, highB, zs);
-    extended D = SlopeInUpper(b);
-    if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
+    SlopeTests D = SlopeInUpper(b);
+    if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
     for (;;) {
-      if (D < 0)
+      if (D.negative)
         highB = b;
       else
         lowB = b;
       b = MidpointAbove(lowB, highB, zs);
-      if (std::fabs(D) <= kSlopeTolB || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
+      if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
       D = SlopeInUpper(b);
     }
   }
@@ -79,12 +115,13 @@ class LowerBoundTrial {
   TLowerBoundSums sums_;
 };
 
-// One evaluation of the search at a trial lower bound a.
+// One evaluation of the search at a trial lower bound a: the upper bound, the
+// winner of MaxLogM there with bounds on its value, and the tests on the slope
+// in a. The value itself is formed only for the evaluation that is kept.
 struct Evaluation {
   extended Upper = 0;
-  std::int32_t R = 0;
-  extended L = 0;
-  extended D = 0;
+  TLowerBoundSums::Enclosure L;
+  SlopeTests D{true, false};  // as for a slope of -1
 };
 
 Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
@@ -92,9 +129,14 @@ Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t l
   trial.SetLower(a);
   Evaluation e;
   e.Upper = trial.EstimateUpperBound();
-  e.L = trial.MaxLogM(e.Upper, e.R);
-  const extended S = g.SumDLower(e.R, lo, a);
-  e.D = g.DLogLikDLower(lo, hi, NIsTwo, S, e.L, a, e.Upper);
+  e.L = trial.EncloseMaxLogM(e.Upper);
+  const extended S = g.SumDLower(e.L.R, lo, a);
+  e.D = TestSlope(
+      e.L, kSlopeTolA, [&](extended l) { return g.DLogLikDLower(lo, hi, NIsTwo, S, l, a, e.Upper); },
+      [&] {
+        std::int32_t R = 0;
+        return trial.MaxLogM(e.Upper, R);
+      });
   return e;
 }
 
@@ -130,9 +172,8 @@ extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTw
   extended aUp = z1;
   LowerBoundTrial trial(*this, lo, hi, NIsTwo);
   Evaluation e;
-  e.D = -1;
   std::int32_t trials = 0;
-  while (e.D < 0) {
+  while (e.D.negative) {
     if (trials == SupportStepLimit)
       throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
     ++trials;
@@ -144,20 +185,23 @@ extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTw
   // Halving the bracket [aLow, aUp].
   extended aLow = a;
   extended aMid = Checked(Checked(aLow + aUp) / 2);
-  while (!(std::fabs(e.D) <= kSlopeTolA || std::fabs(Checked(aUp - aLow)) <= kWidthTol)) {
+  while (!(e.D.small || std::fabs(Checked(aUp - aLow)) <= kWidthTol)) {
     e = EvaluateAt(*this, trial, lo, hi, NIsTwo, aMid);
-    if (e.D >= 0)
+    if (!e.D.negative)
       aLow = aMid;
     else
       aUp = aMid;
     aMid = Checked(Checked(aLow + aUp) / 2);
   }
 
+  // The trial still holds the lower bound of the last evaluation.
+  std::int32_t lastR = e.L.R;
+  const extended L = e.L.exact ? e.L.low : trial.MaxLogM(e.Upper, lastR);
   Upper = e.Upper;
-  R = e.R;
-  LogMMax = e.L;
-  M = Z[e.R];
-  N = NIsTwo ? extended(2) : Div(static_cast<extended>(-cnt), e.L);
+  R = lastR;
+  LogMMax = L;
+  M = Z[lastR];
+  N = NIsTwo ? extended(2) : Div(static_cast<extended>(-cnt), L);
   LogLik = TSPLogLik(aMid, M, Upper, N);
   return aMid;
 }
