@@ -1,6 +1,7 @@
 // Pieces of the support estimation: the TSP log-likelihood of the sample, the
 // derivatives of the log product in its bounds, the profile slopes and the
 // bracket for the upper bound.
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/GlobUnit.h"
@@ -31,10 +32,26 @@ extended TGlobForm::SumDLower(std::int32_t r, std::int32_t lo, extended a) const
 }
 
 // Sum over i = r+1..hi of (z_i - z_r) / ((b - z_r)(b - z_i)); 0 when r = hi.
+// The support search forms it for every trial b, so the terms are first
+// summed without a test at each step: a NaN or an infinity in a numerator, a
+// zero divisor or a quotient beyond the range leaves the sum NaN or infinite,
+// and a divisor beyond the range leaves the sum of the divisors so. When
+// either is not finite (or the divisors' sum merely overflowed), the sum is
+// formed again step by step, so the first fault is the one raised. The
+// operations and their order are the same either way, hence the same value.
 extended TGlobForm::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
   const extended zr = Z[r];
-  const extended dr = Checked(b - zr);
+  const extended dr = b - zr;
   extended sum = 0;
+  extended divisors = 0;
+  for (std::int32_t i = r + 1; i <= hi; ++i) {
+    const extended d = dr * (b - Z[i]);
+    divisors += d;
+    sum += (Z[i] - zr) / d;
+  }
+  if (std::isfinite(sum) && std::isfinite(divisors) && std::isfinite(dr)) return sum;
+  Checked(dr);
+  sum = 0;
   for (std::int32_t i = r + 1; i <= hi; ++i)
     sum = Checked(sum + Div(Checked(Z[i] - zr), Checked(dr * Checked(b - Z[i]))));
   return sum;

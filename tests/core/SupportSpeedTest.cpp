@@ -1,0 +1,122 @@
+// The shortcuts of the support search: the bounds TLowerBoundSums gives on
+// MaxLogM's value without forming it, and the sum behind the slope in b formed
+// without a test at each step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
+#include "oracle/LiteralLogM.h"
+#include "oracle/TestEngine.h"
+
+namespace ostrevy {
+namespace {
+
+using Sample = std::vector<extended>;
+
+// The winner, its value and the kind of answer for random, piled, tie-heavy
+// and degenerate samples over lower bounds near and far below z_1 and upper
+// bounds from just above z_s to far above it. Every path is taken: a single
+// candidate left by the screening (bounds), exact ties (several formed
+// afresh) and a difference outside the screening range (candidate by
+// candidate).
+TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> u(0.001, 0.999);
+  std::vector<Sample> samples;
+  for (const int s : {3, 40, 300}) {
+    Sample z(s);
+    for (auto& v : z) v = u(rng);
+    samples.push_back(z);
+    for (auto& v : z) v = 1 - (1 - v) * (1 - v) * (1 - v);  // piled towards 1
+    samples.push_back(z);
+    for (auto& v : z) v = std::round(v * 5) / 5 + 0.05L;  // few distinct values
+    samples.push_back(z);
+  }
+  samples.push_back({0.25L, 0.75L});         // LogM(1) = LogM(2) exactly at a = 0, b = 1
+  samples.push_back({1e-2500L, 0.5L, 0.7L});  // z_1 - 0 below the screening range
+  int bounded = 0, exact = 0;
+  for (Sample z : samples) {
+    std::sort(z.begin(), z.end());
+    const TGlobForm g = Engine(z);
+    const std::int32_t s = g.SampleSize;
+    const extended w = z.back() - z.front();
+    for (const extended a : {extended(0), z.front() - w / 1000, z.front() - w, z.front() - 50 * w}) {
+      if (!(a < z.front())) continue;
+      const TLowerBoundSums sums(g, 1, s, a);
+      for (const extended b : {std::nextafter(z.back(), extended(2)), z.back() + w / 1e6L, extended(1),
+                               z.back() + w, z.back() + 50 * w}) {
+        if (!(b > z.back())) continue;
+        SCOPED_TRACE("s = " + std::to_string(s) + ", a = " + std::to_string(static_cast<double>(a)) +
+                     ", b = " + std::to_string(static_cast<double>(b)));
+        std::int32_t Rlit = -1, R = -1;
+        const extended lit = oracle::MaxLogM(g, 1, s, a, b, Rlit);
+        const TLowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
+        ASSERT_EQ(e.R, Rlit);
+        if (e.exact) {
+          ++exact;
+          EXPECT_EQ(e.low, lit);
+          EXPECT_EQ(e.high, lit);
+        } else {
+          ++bounded;
+          EXPECT_LE(e.low, lit);
+          EXPECT_GE(e.high, lit);
+        }
+        EXPECT_EQ(sums.MaxLogM(b, R), lit);
+        EXPECT_EQ(R, Rlit);
+      }
+    }
+  }
+  EXPECT_GT(bounded, 0);
+  EXPECT_GT(exact, 0);
+}
+
+std::string FaultText(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ArithmeticFault& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The sum behind the slope in b: its value, and the first fault of the step by
+// step form when a divisor is zero, 0/0 or beyond the range of extended.
+TEST(SupportPieces, SumDUpperValuesAndFaults) {
+  const TGlobForm g = Engine({0.2L, 0.5L, 0.9L, 0.9L});
+  const extended huge = std::numeric_limits<extended>::max() / 4;
+  struct Row {
+    std::int32_t r;
+    extended b;
+    extended value;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {1, 1.1L,
+       (0.5L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.5L)) + (0.9L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.9L)) +
+           (0.9L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.9L)),
+       ""},
+      {4, 0.9L, 0, ""},                                   // no terms, b - z_r = 0 unused
+      {1, 0.9L, 0, "Floating point division by zero"},    // b - z_3 = 0
+      {3, 0.9L, 0, "Invalid floating point operation"},  // (z_4 - z_3) / 0
+      {1, huge, 0, "Floating point overflow"},            // (b - z_1)(b - z_2) overflows
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("r = " + std::to_string(row.r) + ", b = " + std::to_string(static_cast<double>(row.b)));
+    extended v = -1;
+    EXPECT_EQ(FaultText([&] { v = g.SumDUpper(row.r, 4, row.b); }), row.fault);
+    if (*row.fault == '\0') {
+      EXPECT_EQ(v, row.value);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrevy
