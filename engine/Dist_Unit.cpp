@@ -1,24 +1,25 @@
 #include "engine/Dist_Unit.h"
 
+#include <cmath>
+
 #include "engine/Faults.h"
 
 namespace ostrevy {
 
 namespace {
 
-// Exponents whose exponential is a normal extended number with room to spare.
-constexpr extended kExpRange = 11000;
-
 // n (num/den)^(n - 1) / (b - a) for one branch of the density, num <= den.
 // The powers are formed as exp((n - 1) ln(base)) of numerator and denominator
-// apart. A very large power n on a wide support drives both exponentials out
-// of range (the density itself stays below n / (b - a)); then the power of
-// the quotient num/den is formed instead.
+// apart. Only when one of them leaves the range of extended (a very large
+// power n on a wide support; the density itself stays below n / (b - a)) is
+// the power of the quotient num/den formed instead.
 extended Branch(extended num, extended den, extended b, extended a, extended n) {
   const extended e1 = Checked(Checked(n - 1) * Ln(num));
   const extended e2 = Checked(Checked(n - 1) * Ln(den));
-  if (e1 >= -kExpRange && e1 <= kExpRange && e2 >= -kExpRange && e2 <= kExpRange)
-    return Div(Checked(n * Exp(e1)), Checked(Checked(b - a) * Exp(e2)));
+  const extended p1 = std::exp(e1);
+  const extended p2 = std::exp(e2);
+  if (std::isfinite(p1) && std::isfinite(p2) && p2 != 0)
+    return Div(Checked(n * p1), Checked(Checked(b - a) * p2));
   const extended power = Exp(Checked(Checked(n - 1) * Ln(Div(num, den))));
   return Div(Checked(n * power), Checked(b - a));
 }

@@ -60,6 +60,15 @@ TEST(SupportPieces, TSPDensityOfAVeryLargePowerOnAWideSupport) {
   }
 }
 
+TEST(SupportPieces, TSPDensityKeepsTheSeparatePowersWhileTheyAreInRange) {
+  // exp((n-1) ln 0.5) is near the bottom of the normal range but still in it:
+  // the density is the quotient of the two powers, to the bit.
+  const TDistForm dist;
+  const extended z = 0.5L, a = 0, m = 0.6L, b = 1, n = 16015;
+  const extended expected = n * std::exp((n - 1) * std::log(z - a)) / ((b - a) * std::exp((n - 1) * std::log(m - a)));
+  EXPECT_EQ(dist.TSPDensity(z, a, m, b, n), expected);
+}
+
 TEST(SupportPieces, TSPLogLikSumsTheWholeSample) {
   TGlobForm g = Engine({0.2L, 0.5L, 0.9L});
   // Densities 0.8, 2 and 0.4 of the triangular distribution on [0, 1], mode 0.5.
