@@ -25,9 +25,10 @@ constexpr int kExitDataFile = 2;
 constexpr int kExitFault = 3;
 constexpr int kExitUsage = 64;
 
+// One line, so that scripts and readers find the whole syntax together.
 constexpr const char* kUsage =
-    "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp]\n"
-    "                   [--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n";
+    "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
+    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n";
 
 constexpr const char* kHelp =
     "\n"

@@ -119,6 +119,11 @@ TEST_F(FitTest, JsonHoldsTheTextsAndTheUnroundedValues) {
   EXPECT_NE(o.out.find("\"Likelihood\": {\"text\": \"0.98765432\""), std::string::npos);
 }
 
+// The usage line, whole, as --help and every usage error print it.
+const char* const kUsageLine =
+    "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] [--a TEXT] [--m TEXT] "
+    "[--b TEXT] [--n TEXT] [--json] FILE\n";
+
 // One row per way the program can end.
 TEST_F(FitTest, ExitStatus) {
   const std::string sample = File("s.txt", "0.2\n0.5\n0.9\n");
@@ -130,7 +135,7 @@ TEST_F(FitTest, ExitStatus) {
     std::string err;       // standard error, exactly
     std::string outStart;  // the start of standard output
   } const rows[] = {
-      {"--help", 0, "", "Usage: ostrevy-fit"},
+      {"--help", 0, "", kUsageLine},
       {"--a 0.3 --m 5 --b 0.8 '" + sample + "'", 1,
        "Parameter A should be strictly less than X(1)\nParameter B should be strictly larger than X(s)\n"
        "Parameter M should be in [A,B]\n",
@@ -158,7 +163,7 @@ TEST_F(FitTest, ExitStatus) {
     const Outcome o = Fit(row.args);
     EXPECT_EQ(o.status, row.status);
     if (row.status == 64) {
-      EXPECT_NE(o.err.find("Usage: ostrevy-fit"), std::string::npos);
+      EXPECT_NE(o.err.find(kUsageLine), std::string::npos);
       EXPECT_EQ(o.out, "");
     } else {
       EXPECT_EQ(o.err, row.err);
