@@ -85,6 +85,10 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   move(290, 54);
   FitLabelsToText();
 
+  openDialog1_ = new QObject(this);
+  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+  openDialog1_->setProperty("filter", QStringLiteral("Text Files (*.txt)"));
+
   radioGroup1_ = GroupItems(this, ui_->RadioGroup1, 4);
   radioGroup2_ = GroupItems(this, ui_->RadioGroup2, 2);
   radioGroup3_ = GroupItems(this, ui_->RadioGroup3, 2);
@@ -149,7 +153,7 @@ void TMainForm::RadioGroup3Click() {
 }
 
 void TMainForm::Button7Click() {
-  const QString name = dialogs_.OpenFileName(this, QStringLiteral("Text Files (*.txt)"));
+  const QString name = dialogs_.OpenFileName(this, openDialog1_->property("filter").toString());
   if (name.isEmpty()) return;
   ReadDataFile(name);
 }

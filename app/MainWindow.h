@@ -75,6 +75,9 @@ class TMainForm : public QWidget {
   QButtonGroup* radioGroup2_ = nullptr;
   QButtonGroup* radioGroup3_ = nullptr;
   QLabel* fields_[kResultFieldCount] = {};
+  // OpenDialog1: the settings of the file-open dialog of "Read Ordered Data
+  // File" (its filter); the Dialogs seam shows the dialog.
+  QObject* openDialog1_ = nullptr;
   EstimateResults results_;
   std::unique_ptr<TFitForm> fitForm_;
   bool activated_ = false;

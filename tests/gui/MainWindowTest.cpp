@@ -293,7 +293,11 @@ void MainWindowTest::supportSwitchingKeepsSelections() {
 }
 
 void MainWindowTest::readFile() {
-  // Cancel changes nothing.
+  // The dialog is the control OpenDialog1 with its one filter. Cancel
+  // changes nothing.
+  const QObject* openDialog = Window()->findChild<QObject*>("OpenDialog1");
+  QVERIFY(openDialog);
+  QCOMPARE(openDialog->property("filter").toString(), QString("Text Files (*.txt)"));
   Click("Button7");
   QCOMPARE(dialogs_.filters, QStringList{"Text Files (*.txt)"});
   QCOMPARE(Text("Panel6"), QString("Panel1"));
