@@ -2,11 +2,13 @@
 // ordered data file, runs the selected estimator with the window's rules and
 // prints the eight result fields as the window would show them.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/EstimateCommand.h"
@@ -187,6 +189,23 @@ void PrintFields(const CollectingView& view, bool json) {
   std::cout << (first ? "}\n" : "\n}\n");
 }
 
+// Standard input, whole. A read that fails (standard input is a folder, for
+// example) is an I/O error of the data file, as it is for a named file.
+std::string ReadStandardInput() {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      return bytes;
+    } else if (errno != EINTR) {
+      throw DataFileError("I/O error " + std::to_string(errno));
+    }
+  }
+}
+
 int Run(int argc, char** argv) {
   Options options;
   if (const auto error = ParseArguments(argc, argv, options)) {
@@ -208,10 +227,7 @@ int Run(int argc, char** argv) {
 
   try {
     if (options.file == "-") {
-      std::ostringstream bytes;
-      bytes << std::cin.rdbuf();
-      if (std::cin.bad()) throw DataFileError("I/O error 100");
-      BetaCalcForm.ReadOrderedData(bytes.str());
+      BetaCalcForm.ReadOrderedData(ReadStandardInput());
     } else {
       BetaCalcForm.ReadOrderedDataFile(options.file);
     }

@@ -52,7 +52,11 @@ class FitTest : public ::testing::Test {
 
   // Runs the program with the given argument text; `input` feeds standard input.
   Outcome Fit(const std::string& args, const std::string& input = "") {
-    const std::string in = File("stdin", input);
+    return FitWithStandardInput(args, File("stdin", input));
+  }
+
+  // Runs the program with standard input opened on the path `in`.
+  Outcome FitWithStandardInput(const std::string& args, const std::string& in) {
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
     const std::string command = std::string("'") + OSTREVY_FIT + "' " + args + " <'" + in + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
@@ -105,6 +109,12 @@ TEST_F(FitTest, ReadsStandardInputAndConvertsTheScale) {
   EXPECT_NE(o.out.find("Log-Likelihood\t-6.92017780\n"), std::string::npos);
   // The same bytes from a file give the same output.
   EXPECT_EQ(Fit("--a 10 --m 15 --b 20 '" + File("s.txt", "12\n15\n19\n") + "'").out, o.out);
+
+  // Standard input that cannot be read is a data file that cannot be read.
+  const Outcome folder = FitWithStandardInput("--a -1 --m 0 -", dir_.string());
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "I/O error 21.\n");
+  EXPECT_EQ(folder.out, "");
 }
 
 TEST_F(FitTest, JsonHoldsTheTextsAndTheUnroundedValues) {
