@@ -76,6 +76,7 @@ class MainWindowTest : public QObject {
 
   void startState();
   void layoutAndFonts();
+  void everyControlAsDesigned();
   void tabOrder();
   void supportSwitchingKeepsSelections();
   void readFile();
@@ -251,6 +252,124 @@ void MainWindowTest::layoutAndFonts() {
     QCOMPARE(w->font().pixelSize(), f.pixels);
     QCOMPARE(w->font().bold(), f.bold);
     QCOMPARE(w->font().italic(), f.italic);
+  }
+}
+
+void MainWindowTest::everyControlAsDesigned() {
+  // Every control of the window: its container, its place and size, and its
+  // text (nullptr: none, or written at activation). A fixed text keeps its
+  // place and may only grow to hold its text in a substitute face.
+  struct {
+    const char* name;
+    const char* parent;
+    QRect geometry;
+    const char* text;
+  } const controls[] = {
+      {"GroupBox1", "MainForm", {8, 8, 249, 161}, "Starting Solution"},
+      {"Label1", "GroupBox1", {14, 27, 57, 13}, "Parameter a"},
+      {"Edit1", "GroupBox1", {88, 21, 153, 21}, nullptr},
+      {"Label2", "GroupBox1", {14, 60, 59, 13}, "Parameter m"},
+      {"Edit2", "GroupBox1", {88, 53, 153, 21}, nullptr},
+      {"Label3", "GroupBox1", {14, 92, 57, 13}, "Parameter b"},
+      {"Edit3", "GroupBox1", {88, 86, 153, 21}, nullptr},
+      {"Label4", "GroupBox1", {14, 125, 57, 13}, "Parameter n"},
+      {"Edit4", "GroupBox1", {88, 118, 153, 21}, nullptr},
+      {"Button7", "MainForm", {10, 176, 119, 25}, "Read Ordered Data File"},
+      {"Button2", "MainForm", {136, 176, 121, 25}, "Estimate"},
+      {"Bevel3", "MainForm", {8, 208, 249, 113}, nullptr},
+      {"Label6", "MainForm", {63, 223, 19, 13}, "X(1)"},
+      {"Panel5", "MainForm", {96, 216, 153, 25}, "Panel1"},
+      {"Label5", "MainForm", {16, 248, 66, 13}, "Sample Size s"},
+      {"Panel6", "MainForm", {96, 246, 153, 25}, "Panel1"},
+      {"Label7", "MainForm", {64, 278, 18, 13}, "X(s)"},
+      {"Panel7", "MainForm", {96, 280, 153, 25}, "Panel1"},
+      {"Bevel1", "MainForm", {8, 328, 249, 169}, nullptr},
+      {"Label24", "MainForm", {80, 344, 96, 22}, "WARNING:"},
+      {"Label8", "MainForm", {40, 368, 182, 15}, "FOUR PARAMETER MLE OF TSP, "},
+      {"Label22", "MainForm", {24, 384, 223, 15}, "THREE PARAMETER MLE OF GTSP, AND "},
+      {"Label23", "MainForm", {40, 400, 190, 15}, "FOUR PARAMETER MLE OF UTSP, "},
+      {"Label16", "MainForm", {24, 416, 210, 14}, "SHOULD NOT BE USED  WHEN NUMBER OF"},
+      {"Label17", "MainForm", {24, 432, 214, 14}, "DATAPOINTS IS SMALL OR HISTOGRAM OF"},
+      {"Label11", "MainForm", {64, 448, 143, 14}, "THE DATA IS NOT UNIMODAL"},
+      {"Label10", "MainForm", {40, 480, 191, 13}, "(Sample Size shound not exceed 10000)"},
+      {"Label18", "MainForm", {24, 512, 215, 20}, "Calculating Please Wait ...."},
+      {"Label19", "MainForm", {16, 568, 231, 16}, "Disclaimer: use of this Prototype"},
+      {"Label20", "MainForm", {32, 584, 195, 16}, "Software is at your own risk"},
+      {"Label21", "MainForm", {8, 600, 240, 13}, nullptr},
+      {"RadioGroup3", "MainForm", {264, 8, 313, 49}, "Support Options "},
+      {"RadioGroup1", "MainForm", {264, 64, 313, 161}, "Bounds a and b Fixed"},
+      {"RadioGroup2", "MainForm", {264, 232, 313, 89}, "Estimate Bounds a and b"},
+      {"GroupBox2", "MainForm", {264, 328, 313, 211}, "ML parameter estimates"},
+      {"Label12", "GroupBox2", {14, 27, 58, 13}, "Parameter A"},
+      {"Panel1", "GroupBox2", {147, 16, 150, 25}, "Panel1"},
+      {"Label13", "GroupBox2", {14, 60, 60, 13}, "Parameter M"},
+      {"Panel2", "GroupBox2", {147, 48, 150, 25}, "Panel1"},
+      {"Label14", "GroupBox2", {14, 92, 58, 13}, "Parameter B"},
+      {"Panel3", "GroupBox2", {147, 80, 150, 25}, "Panel1"},
+      {"Label15", "GroupBox2", {14, 125, 84, 13}, "Parameter n or n1"},
+      {"Panel4", "GroupBox2", {147, 112, 150, 26}, "Panel1"},
+      {"Label25", "GroupBox2", {14, 157, 84, 13}, "Parameter n or n3"},
+      {"Panel10", "GroupBox2", {147, 144, 150, 26}, "Panel1"},
+      {"Label9", "GroupBox2", {14, 189, 77, 13}, "Parameter alpha"},
+      {"Panel8", "GroupBox2", {147, 176, 150, 26}, "Panel1"},
+      {"GroupBox3", "MainForm", {264, 549, 313, 84}, "Likelihood estimates"},
+      {"Label30", "GroupBox3", {14, 24, 69, 13}, "Log-Likelihood"},
+      {"Panel15", "GroupBox3", {139, 16, 150, 26}, "Panel1"},
+      {"Label31", "GroupBox3", {14, 56, 48, 13}, "Likelihood"},
+      {"Panel16", "GroupBox3", {139, 48, 150, 26}, "Panel1"},
+  };
+  for (const auto& c : controls) {
+    QWidget* w = Find(c.name);
+    const QString what = QString::fromLatin1(c.name);
+    QVERIFY2(w->parentWidget()->objectName() == QLatin1String(c.parent), qPrintable(what));
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->frameShape() == QFrame::NoFrame) {
+      QVERIFY2(w->pos() == c.geometry.topLeft() && w->height() == c.geometry.height() &&
+                   w->width() >= c.geometry.width(),
+               qPrintable(what));
+    } else {
+      QVERIFY2(w->geometry() == c.geometry, qPrintable(what));
+    }
+    if (!c.text) continue;
+    QString text;
+    if (label) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+    QVERIFY2(text == QLatin1String(c.text), qPrintable(what + ": " + text));
+  }
+
+  // The items of the option groups, in order.
+  const struct {
+    const char* group;
+    QStringList items;
+  } groups[] = {
+      {"RadioGroup3", {"Bounds Fixed", "Estimate Bounds"}},
+      {"RadioGroup1",
+       {"Triangular - Estimate m, Parameter n=2", "TSP - Estimate m, n", "GTSP - Estimate m, n1, n3",
+        "UTSP - Estimate m, n1, n3, alpha"}},
+      {"RadioGroup2", {"Triangular - Estimate a, m, b, parameter n=2", "TPS - Estimate a, m, b, n"}},
+  };
+  for (const auto& g : groups) {
+    for (int i = 0; i < g.items.size(); ++i) {
+      QCOMPARE(Find<QRadioButton>(QStringLiteral("%1Item%2").arg(g.group).arg(i))->text(), g.items[i]);
+    }
+  }
+  // The two support options side by side.
+  QVERIFY(Find("RadioGroup3Item1")->x() > Find("RadioGroup3Item0")->x() + Find("RadioGroup3Item0")->width() - 1);
+  QCOMPARE(Find("RadioGroup3Item1")->y(), Find("RadioGroup3Item0")->y());
+
+  // The colours of the warning and the wait label.
+  const struct {
+    const char* name;
+    QColor colour;
+  } colours[] = {
+      {"Label24", QColor(0x80, 0, 0)}, {"Label8", Qt::red},    {"Label22", Qt::red},     {"Label23", Qt::red},
+      {"Label16", Qt::black},          {"Label17", Qt::black}, {"Label11", Qt::black},   {"Label18", Qt::blue},
+  };
+  for (const auto& c : colours) {
+    QWidget* w = Find(c.name);
+    w->ensurePolished();
+    QVERIFY2(w->palette().color(w->foregroundRole()) == c.colour, c.name);
   }
 }
 
