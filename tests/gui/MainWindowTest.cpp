@@ -77,6 +77,7 @@ class MainWindowTest : public QObject {
   void startState();
   void layoutAndFonts();
   void everyControlAsDesigned();
+  void fullStopRule();
   void tabOrder();
   void supportSwitchingKeepsSelections();
   void readFile();
@@ -371,6 +372,25 @@ void MainWindowTest::everyControlAsDesigned() {
     w->ensurePolished();
     QVERIFY2(w->palette().color(w->foregroundRole()) == c.colour, c.name);
   }
+}
+
+void MainWindowTest::fullStopRule() {
+  // A full stop is added when the last character's code is above that of the
+  // full stop (46) itself.
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Invalid numeric input", "Invalid numeric input."},
+      {"I/O error 21", "I/O error 21."},
+      {"Values are not in ascending order (line 2)", "Values are not in ascending order (line 2)"},
+      {"Already ends.", "Already ends."},
+      {"Ends in a slash/", "Ends in a slash/."},
+      {"Ends in a dash-", "Ends in a dash-"},
+      {"Ends in a blank ", "Ends in a blank "},
+      {"", ""},
+  };
+  for (const auto& c : cases) QCOMPARE(QString::fromStdString(ErrorBoxText(c.text)), QString(c.shown));
 }
 
 void MainWindowTest::tabOrder() {
