@@ -1,6 +1,7 @@
 #include "text/NumberText.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -56,18 +57,20 @@ struct DecimalDigits {
 };
 
 // First stage: 18 significant digits, or 17 decimal places below 10.
+// std::to_chars writes "." whatever the C locale says (the window's toolkit
+// sets the user's locale at start-up, where the decimal point may be ",").
 DecimalDigits EighteenDigits(extended magnitude) {
   char buf[128];
   DecimalDigits d;
   if (magnitude < 10) {
-    std::snprintf(buf, sizeof buf, "%.17Lf", magnitude);
-    std::string s(buf);
+    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, 17).ptr;
+    std::string s(buf, end);
     const auto dot = s.find('.');
     d.digits = s.substr(0, dot) + s.substr(dot + 1);
     d.intLen = static_cast<int>(dot);
   } else {
-    std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
-    std::string s(buf);
+    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17).ptr;
+    std::string s(buf, end);
     const auto e = s.find('e');
     d.digits = s.substr(0, 1) + s.substr(2, e - 2);
     d.intLen = std::stoi(s.substr(e + 1)) + 1;

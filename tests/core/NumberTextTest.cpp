@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -119,6 +122,62 @@ TEST(FormatFixed, RoundsAfterEighteenSignificantDigits) {
   EXPECT_EQ(FormatFixed(-0.125L, 4, 2), "-0.13");
   // 2.675 is stored slightly below; at 18 digits it reads 2.67500000000000000.
   EXPECT_EQ(FormatFixed(2.675L, 4, 2), "2.68");
+}
+
+// A C locale whose decimal point is a comma, for the life of the object. The
+// window's toolkit sets the user's locale at start-up, so the texts must not
+// depend on it. Takes an installed locale where there is one, else builds a
+// small one that defines only the numbers' punctuation.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && Active()) return;
+    }
+    char tmpl[] = "/tmp/ostrevy-locale-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir_ = tmpl;
+    std::ofstream(dir_ + "/comma.src") << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+                                          "END LC_NUMERIC\n";
+    const std::string build = "localedef -c -i '" + dir_ + "/comma.src' -f ANSI_X3.4-1968 '" + dir_ +
+                              "/xx_XX' >/dev/null 2>&1";
+    if (std::system(build.c_str()) == -1) return;
+    setenv("LOCPATH", dir_.c_str(), 1);
+    std::setlocale(LC_NUMERIC, "xx_XX");
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+    if (!dir_.empty()) {
+      unsetenv("LOCPATH");
+      std::filesystem::remove_all(dir_);
+    }
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+  static bool Active() { return std::localeconv()->decimal_point[0] == ','; }
+
+ private:
+  std::string dir_;
+};
+
+TEST(FormatFixed, DecimalCommaLocaleChangesNothing) {
+  const CommaLocale comma;
+  if (!CommaLocale::Active()) GTEST_SKIP() << "no locale with a decimal comma could be set";
+  const FormatCase cases[] = {
+      {0.5L, 10, 8, "0.50000000"},
+      {-1234.56789L, 10, 8, "-1234.56789000"},
+      {2.0L, 8, 2, "    2.00"},
+      {9.999999996L, 10, 8, "10.00000000"},
+      {1.5e36L, 12, 8, " 1.500E+0036"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFixed(c.value, c.width, c.decimals), c.text) << static_cast<double>(c.value);
+  }
+  bool ok = false;
+  EXPECT_EQ(ParseReal("0.5", ok), 0.5L);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ParseReal("0,5", ok), 0.0L);
+  EXPECT_FALSE(ok);
 }
 
 TEST(FormatInteger, Table) {
