@@ -15,14 +15,8 @@ constexpr extended kSlopeTolB = 1e-6L;
 constexpr extended kSlopeTolA = 1e-10L;
 constexpr extended kWidthTol = 1e-10L;
 
-// (lo + hi) / 2, but never z_s or below. The limit of the bracket exceeds z_s
-// by d (z_s - z_k) / (1 - d), which rounds away when d is tiny (a close to
-// z_1, a large exponent); the midpoint would then be z_s itself, where the
-// log product has ln 0. The least value above z_s is taken instead.
-extended MidpointAbove(extended lo, extended hi, extended zs) {
-  const extended mid = Checked(Checked(lo + hi) / 2);
-  return mid > zs ? mid : std::nextafter(zs, std::numeric_limits<extended>::infinity());
-}
+// The midpoint of the bracket for b.
+extended Midpoint(extended lo, extended hi) { return Checked(Checked(lo + hi) / 2); }
 
 // The tests the searches make on a slope D: D < 0 and |D| <= tol.
 struct SlopeTests {
@@ -92,7 +86,7 @@ class LowerBoundTrial {
     const extended zs = g_.Z[g_.SampleSize];
     extended lowB = zs;
     extended highB = g_.UpperBoundLimit(lo_, hi_, a_);
-    extended b = MidpointAbove(lowB, highB, zs);
+    extended b = Midpoint(lowB, highB);
     SlopeTests D = SlopeInUpper(b);
     if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
     for (;;) {
@@ -100,7 +94,7 @@ class LowerBoundTrial {
         highB = b;
       else
         lowB = b;
-      b = MidpointAbove(lowB, highB, zs);
+      b = Midpoint(lowB, highB);
       if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
       D = SlopeInUpper(b);
     }

@@ -185,16 +185,25 @@ TEST(SupportPieces, UpperBoundLimitRefusesFewerThanTwoDistinctValues) {
   }
 }
 
-TEST(SupportPieces, UpperBoundStaysAboveTheLargestValueWhenTheLimitRoundsOntoIt) {
+TEST(SupportPieces, UpperBoundSearchFaultsWhenTheLimitRoundsOntoTheLargestValue) {
   // With a close to z_1 the top pair's exponent is 9 and d about 1e-26: its v
   // exceeds z_s by far less than z_s's last bit, and every other v lies below.
+  // The first midpoint is then z_s itself, where the log product takes ln 0.
   const TGlobForm g = Engine({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
   const extended a = 0.0009L;
   ASSERT_EQ(g.UpperBoundLimit(1, 10, a), 0.9L);
   for (bool NIsTwo : {true, false}) {
-    const extended b = g.EstimateUpperBound(1, 10, a, NIsTwo);
-    EXPECT_EQ(b, std::nextafter(0.9L, 1.0L));
-    EXPECT_EQ(b, oracle::SupportEstimateUpperBound(g, 1, 10, a, NIsTwo));
+    for (const bool plain : {false, true}) {
+      try {
+        if (plain)
+          oracle::SupportEstimateUpperBound(g, 1, 10, a, NIsTwo);
+        else
+          g.EstimateUpperBound(1, 10, a, NIsTwo);
+        ADD_FAILURE() << "no fault";
+      } catch (const ArithmeticFault& e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+      }
+    }
   }
 }
 

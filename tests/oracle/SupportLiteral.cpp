@@ -30,12 +30,8 @@ extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_
 
 namespace {
 
-// The midpoint of the bracket for b, or the least value above z_s when the
-// midpoint rounds onto z_s.
-extended MidpointAbove(extended lo, extended hi, extended zs) {
-  const extended mid = Checked(Checked(lo + hi) / 2);
-  return mid > zs ? mid : std::nextafter(zs, std::numeric_limits<extended>::infinity());
-}
+// The midpoint of the bracket for b.
+extended Midpoint(extended lo, extended hi) { return Checked(Checked(lo + hi) / 2); }
 
 extended SlopeInUpper(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo,
                       extended b) {
@@ -60,7 +56,7 @@ extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int
   const extended zs = g.Z[g.SampleSize];
   extended lowB = zs;
   extended highB = SupportUpperBoundLimit(g, lo, hi, a);
-  extended b = MidpointAbove(lowB, highB, zs);
+  extended b = Midpoint(lowB, highB);
   extended D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
   if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
   bool first = true;
@@ -71,7 +67,7 @@ extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int
       highB = b;
     else
       lowB = b;
-    b = MidpointAbove(lowB, highB, zs);
+    b = Midpoint(lowB, highB);
     if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
   }
 }
