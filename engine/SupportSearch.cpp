@@ -2,7 +2,6 @@
 // upper bound b given a, and the search for a that follows the sign of the
 // profile slope in a.
 #include <cmath>
-#include <limits>
 
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"

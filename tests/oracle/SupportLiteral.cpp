@@ -1,7 +1,6 @@
 #include "oracle/SupportLiteral.h"
 
 #include <cmath>
-#include <limits>
 
 #include "oracle/LiteralLogM.h"
 
