@@ -107,6 +107,23 @@ class MainWindowTest : public QObject {
     return w;
   }
   QString Text(const QString& panel) { return Find<QLabel>(panel)->text(); }
+
+  // Closes the main window from inside a running message loop; true when the
+  // loop then returns by itself (within ten seconds).
+  bool CloseWindowEndsTheLoop() {
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
+      timedOut = true;
+      QCoreApplication::quit();
+    });
+    guard.start(10000);
+    QTimer::singleShot(0, Window(), [this] { Window()->close(); });
+    QCoreApplication::exec();
+    guard.stop();
+    return !timedOut;
+  }
   QStringList Fields() {
     QStringList texts;
     for (const auto& p : kResultPanels) texts << Text(p);
@@ -675,18 +692,7 @@ void MainWindowTest::refusalOfTheEstimatorWritesNoField() {
 void MainWindowTest::closingTheWindowEndsTheProgram() {
   // The message loop returns once the main window is closed, although the
   // other objects of the set still exist.
-  bool timedOut = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
-    timedOut = true;
-    QCoreApplication::quit();
-  });
-  guard.start(10000);
-  QTimer::singleShot(0, Window(), [this] { Window()->close(); });
-  QCoreApplication::exec();
-  guard.stop();
-  QVERIFY(!timedOut);
+  QVERIFY(CloseWindowEndsTheLoop());
   QVERIFY(forms_->GlobForm != nullptr);
 }
 
@@ -828,18 +834,7 @@ void MainWindowTest::closingTheWindowClosesTheFitView() {
   Parameters("0", "0.5", "1");
   Click("Button2");
   QVERIFY(forms_->MainForm->FitForm()->isVisible());
-  bool timedOut = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
-    timedOut = true;
-    QCoreApplication::quit();
-  });
-  guard.start(10000);
-  QTimer::singleShot(0, Window(), [this] { Window()->close(); });
-  QCoreApplication::exec();
-  guard.stop();
-  QVERIFY(!timedOut);
+  QVERIFY(CloseWindowEndsTheLoop());
   QVERIFY(!forms_->MainForm->FitForm()->isVisible());
 }
 
