@@ -1,55 +1,21 @@
 // Drives the real main window offscreen: the boxes and the file dialog are
-// answered by a recording stand-in.
+// answered by a recording stand-in (see WindowFixture.h).
 
-#include <QAreaSeries>
-#include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
-#include <QFile>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
-#include "app/Dialogs.h"
-#include "app/FitWindow.h"
-#include "app/WindowSet.h"
-#include "engine/FitPlot.h"
+#include "WindowFixture.h"
+#include "app/EstimateCommand.h"
 #include "text/NumberText.h"
 
 using namespace ostrevy;
 
 namespace {
-
-class RecordingDialogs : public Dialogs {
- public:
-  QStringList infos;
-  QStringList errors;
-  QStringList filters;
-  QStringList fileAnswers;     // answered in turn; none left means cancel
-  QList<bool> waitShownAtBox;  // was the wait label visible when a box opened
-  QLabel* waitLabel = nullptr;
-
-  void Information(QWidget*, const QString& text) override {
-    infos << text;
-    waitShownAtBox << (waitLabel && waitLabel->isVisible());
-  }
-  void Error(QWidget*, const QString& text) override {
-    errors << text;
-    waitShownAtBox << (waitLabel && waitLabel->isVisible());
-  }
-  QString OpenFileName(QWidget*, const QString& filter) override {
-    filters << filter;
-    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
-  }
-};
 
 // Counts how often a widget is shown.
 class ShowCounter : public QObject {
@@ -61,13 +27,9 @@ class ShowCounter : public QObject {
   }
 };
 
-const QStringList kResultPanels = {"Panel1", "Panel2",  "Panel3",  "Panel4",
-                                   "Panel10", "Panel8", "Panel15", "Panel16"};
-const QStringList kAllPanels = kResultPanels + QStringList{"Panel5", "Panel6", "Panel7"};
-
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -92,120 +54,11 @@ class MainWindowTest : public QObject {
   void likelihoodOverflowAfterLogLikelihood();
   void refusalOfTheEstimatorWritesNoField();
   void closingTheWindowEndsTheProgram();
-  void fitViewShowsEachModel_data();
-  void fitViewShowsEachModel();
-  void fitViewKeepsThePreviousFit();
-  void closingTheWindowClosesTheFitView();
-  void dropReadsTheFile();
-
- private:
-  QWidget* Window() { return forms_->MainForm.get(); }
-  template <class T = QWidget>
-  T* Find(const QString& name) {
-    auto* w = Window()->findChild<T*>(name);
-    if (!w) qFatal("no control %s", qPrintable(name));
-    return w;
-  }
-  QString Text(const QString& panel) { return Find<QLabel>(panel)->text(); }
-
-  // Closes the main window from inside a running message loop; true when the
-  // loop then returns by itself (within ten seconds).
-  bool CloseWindowEndsTheLoop() {
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
-      timedOut = true;
-      QCoreApplication::quit();
-    });
-    guard.start(10000);
-    QTimer::singleShot(0, Window(), [this] { Window()->close(); });
-    QCoreApplication::exec();
-    guard.stop();
-    return !timedOut;
-  }
-  QStringList Fields() {
-    QStringList texts;
-    for (const auto& p : kResultPanels) texts << Text(p);
-    return texts;
-  }
-  void Type(const QString& edit, const QString& text) {
-    auto* e = Find<QLineEdit>(edit);
-    e->clear();
-    QTest::keyClicks(e, text);
-  }
-  // Clicks a button; an option item is clicked on its indicator.
-  void Click(const QString& name) {
-    QWidget* w = Find(name);
-    const QPoint at = qobject_cast<QRadioButton*>(w) ? QPoint(6, w->height() / 2) : w->rect().center();
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-  }
-  // Selects a model: support 0 with a fixed-bounds item, or 1 with an estimate-bounds item.
-  void Choose(int support, int item) {
-    Click(QStringLiteral("RadioGroup3Item%1").arg(support));
-    Click(QStringLiteral("RadioGroup%1Item%2").arg(support == 0 ? 1 : 2).arg(item));
-  }
-  QString WriteFile(const QByteArray& bytes) {
-    const QString name = dir_.filePath(QStringLiteral("sample%1.txt").arg(++files_));
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
-    f.write(bytes);
-    return name;
-  }
-  void Load(const QByteArray& bytes) {
-    dialogs_.fileAnswers << WriteFile(bytes);
-    Click("Button7");
-  }
-  void Parameters(const QString& a, const QString& m, const QString& b, const QString& n = "2") {
-    Type("Edit1", a);
-    Type("Edit2", m);
-    Type("Edit3", b);
-    Type("Edit4", n);
-  }
-
-  // The fit view's charts and series.
-  QChart* Chart(const QString& view) {
-    TFitForm* fit = forms_->MainForm->FitForm();
-    if (!fit) qFatal("no fit view");
-    return fit->findChild<QChartView*>(view)->chart();
-  }
-  template <class T = QLineSeries>
-  T* Series(const QString& view, const QString& name) {
-    for (QAbstractSeries* s : Chart(view)->series()) {
-      if (s->objectName() == name) return qobject_cast<T*>(s);
-    }
-    qFatal("no series %s", qPrintable(name));
-  }
-  QList<QPointF> Points(const QString& view, const QString& name) { return Series(view, name)->points(); }
-  // Sends a drag of the given urls and, when it is taken, the drop, to a widget.
-  bool Drop(QWidget* target, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    data.setText(urls.isEmpty() ? QString() : urls.front().toLocalFile());
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-  }
-
-  RecordingDialogs dialogs_;
-  std::unique_ptr<TWindowSet> forms_;
-  QTemporaryDir dir_;
-  int files_ = 0;
 };
 
-void MainWindowTest::init() {
-  dialogs_ = RecordingDialogs();
-  forms_ = std::make_unique<TWindowSet>(dialogs_);
-  dialogs_.waitLabel = Find<QLabel>("Label18");
-  Window()->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Window()));
-}
+void MainWindowTest::init() { SetUpWindow(); }
 
-void MainWindowTest::cleanup() { forms_.reset(); }
+void MainWindowTest::cleanup() { TearDownWindow(); }
 
 void MainWindowTest::startState() {
   QCOMPARE(Window()->windowTitle(), QString("Ostrevy"));
@@ -694,190 +547,6 @@ void MainWindowTest::closingTheWindowEndsTheProgram() {
   // other objects of the set still exist.
   QVERIFY(CloseWindowEndsTheLoop());
   QVERIFY(forms_->GlobForm != nullptr);
-}
-
-void MainWindowTest::fitViewShowsEachModel_data() {
-  QTest::addColumn<int>("support");
-  QTest::addColumn<int>("item");
-  QTest::addColumn<QString>("model");
-  QTest::newRow("triangular") << 0 << 0 << "Triangular, a and b fixed";
-  QTest::newRow("TSP") << 0 << 1 << "TSP, a and b fixed";
-  QTest::newRow("GTSP") << 0 << 2 << "GTSP, a and b fixed";
-  QTest::newRow("UTSP") << 0 << 3 << "UTSP, a and b fixed";
-  QTest::newRow("triangular, bounds estimated") << 1 << 0 << "Triangular, a and b estimated";
-  QTest::newRow("TSP, bounds estimated") << 1 << 1 << "TSP, a and b estimated";
-}
-
-void MainWindowTest::fitViewShowsEachModel() {
-  QFETCH(int, support);
-  QFETCH(int, item);
-  QFETCH(QString, model);
-
-  // Twelve values on [10, 30], one of them twice.
-  Load("12.4\n15\n16.2\n17.6\n18.4\n19.4\n19.4\n21\n22.2\n23.6\n25.4\n27.8\n");
-  QVERIFY(!forms_->MainForm->FitForm());
-  Parameters("10", "20", "30");
-  Choose(support, item);
-  Click("Button2");
-  QCOMPARE(dialogs_.infos, QStringList());
-  QCOMPARE(dialogs_.errors, QStringList());
-  TFitForm* fit = forms_->MainForm->FitForm();
-  QVERIFY(fit && fit->isVisible());
-  QVERIFY(QApplication::activeWindow() != fit);
-
-  // The title: the model and the log-likelihood its field shows.
-  QCOMPARE(Chart("DensityChart")->title(), model + ": log-likelihood " + Text("Panel15").trimmed());
-
-  // The support [a, b] of the fit: typed, or the estimates shown.
-  const bool estimated = support == 1;
-  const double a = estimated ? Text("Panel1").toDouble() : 10;
-  const double b = estimated ? Text("Panel3").toDouble() : 30;
-  const double m = Text("Panel2").toDouble();
-
-  // Histogram: Sturges' bins over [X(1), X(s)] as densities, one bar drawn
-  // as up, across, down.
-  auto* bars = Series<QAreaSeries>("DensityChart", "Histogram");
-  const int bins = bars->property("bins").toInt();
-  QCOMPARE(bins, HistogramBinCount(12));
-  const QList<QPointF> outline = bars->upperSeries()->points();
-  QCOMPARE(outline.size(), 1 + 3 * bins);
-  QCOMPARE(outline.front(), QPointF(12.4, 0));
-  QCOMPARE(outline.back(), QPointF(27.8, 0));
-  double area = 0;
-  for (int i = 0; i < bins; ++i) area += (outline[3 * i + 2].x() - outline[3 * i + 1].x()) * outline[3 * i + 1].y();
-  QVERIFY(qAbs(area - 1) < 1e-12);
-
-  // The density spans [a, b], with its value from each side at m.
-  const QList<QPointF> density = Points("DensityChart", "FittedDensity");
-  QVERIFY(density.size() > 400);
-  QVERIFY(qAbs(density.front().x() - a) < 1e-6);
-  QVERIFY(qAbs(density.back().x() - b) < 1e-6);
-  int atM = 0;
-  for (int i = 1; i < density.size(); ++i) {
-    QVERIFY(density[i].x() >= density[i - 1].x());
-    QVERIFY(density[i].y() >= 0);
-    if (density[i].x() == density[i - 1].x()) {
-      ++atM;
-      QVERIFY(qAbs(density[i].x() - m) < 1e-6);
-    }
-  }
-  QCOMPARE(atM, 1);
-  if (item == 3 && !estimated) {
-    // The UTSP's jump: the left value over the right one is alpha.
-    const auto jump = std::find_if(density.begin() + 1, density.end(), [&](const QPointF& p) {
-      return p.x() == (&p - 1)->x();
-    });
-    QVERIFY(qAbs((jump - 1)->y() / jump->y() - Text("Panel8").toDouble()) < 1e-6);
-  }
-
-  // Both distribution functions: the fitted one from (a, 0) to (b, 1), the
-  // staircase rising at each of the 11 distinct values to 1.
-  const QList<QPointF> cdf = Points("CdfChart", "FittedCdf");
-  QVERIFY(qAbs(cdf.front().x() - a) < 1e-6);
-  QCOMPARE(cdf.front().y(), 0.0);
-  QVERIFY(qAbs(cdf.back().x() - b) < 1e-6);
-  QCOMPARE(cdf.back().y(), 1.0);
-  const QList<QPointF> ecdf = Points("CdfChart", "EmpiricalCdf");
-  QCOMPARE(ecdf.size(), 2 + 2 * 11);
-  QCOMPARE(ecdf.front().y(), 0.0);
-  QCOMPARE(ecdf.back().y(), 1.0);
-  QCOMPARE(ecdf[11], QPointF(19.4, 5.0 / 12));
-  QCOMPARE(ecdf[12], QPointF(19.4, 7.0 / 12));
-  for (QAbstractSeries* s : Chart("DensityChart")->series() + Chart("CdfChart")->series()) {
-    QCOMPARE(s->attachedAxes().size(), 2);
-  }
-}
-
-void MainWindowTest::fitViewKeepsThePreviousFit() {
-  Load("5\n5\n5\n");
-  Parameters("0", "5", "10");
-  Click("Button2");
-  QCOMPARE(dialogs_.errors, QStringList());
-  QChart* density = Chart("DensityChart");
-  QChart* cdf = Chart("CdfChart");
-  const QString title = density->title();
-  const QList<QPointF> curve = Points("DensityChart", "FittedDensity");
-  QCOMPARE(Series<QAreaSeries>("DensityChart", "Histogram")->property("bins").toInt(), 1);
-  const auto unchanged = [&] {
-    return Chart("DensityChart") == density && Chart("CdfChart") == cdf && density->title() == title &&
-           Points("DensityChart", "FittedDensity") == curve;
-  };
-
-  // A failed check.
-  Type("Edit1", "5");
-  Click("Button2");
-  QCOMPARE(dialogs_.infos, QStringList{"Parameter A should be strictly less than X(1)"});
-  QVERIFY(unchanged());
-  // A fault: TSP on equal values divides by zero.
-  Type("Edit1", "0");
-  Choose(0, 1);
-  Click("Button2");
-  QCOMPARE(dialogs_.errors, QStringList{"Floating point division by zero."});
-  QVERIFY(unchanged());
-  // The estimator's refusal.
-  Choose(1, 0);
-  Click("Button2");
-  QCOMPARE(dialogs_.infos.last(), QString("Estimating the bounds needs at least two distinct values"));
-  QVERIFY(unchanged());
-  // A file read changes nothing in the view until the next estimate.
-  Load("1\n2\n4\n");
-  QVERIFY(unchanged());
-  Choose(0, 0);
-  Click("Button2");
-  QVERIFY(Chart("DensityChart")->title() != title);
-  QCOMPARE(Points("CdfChart", "EmpiricalCdf").size(), 2 + 2 * 3);
-}
-
-void MainWindowTest::closingTheWindowClosesTheFitView() {
-  // With the fit view open, closing the main window still ends the loop.
-  Load("0.2\n0.5\n0.9\n");
-  Parameters("0", "0.5", "1");
-  Click("Button2");
-  QVERIFY(forms_->MainForm->FitForm()->isVisible());
-  QVERIFY(CloseWindowEndsTheLoop());
-  QVERIFY(!forms_->MainForm->FitForm()->isVisible());
-}
-
-void MainWindowTest::dropReadsTheFile() {
-  // Dropped on the window: read as the file dialog's choice.
-  QVERIFY(Drop(Window(), {QUrl::fromLocalFile(WriteFile("0.25\n1.5\n12\n"))}));
-  QCOMPARE(Text("Panel5"), QString("0.25000000"));
-  QCOMPARE(Text("Panel6"), QString("  3"));
-  QCOMPARE(Text("Panel7"), QString("12.00000000"));
-  QVERIFY(dialogs_.filters.isEmpty());
-
-  // Dropped on an edit: the file is read and the edit keeps its text.
-  const QString before = Find<QLineEdit>("Edit2")->text();
-  QVERIFY(Drop(Find("Edit2"), {QUrl::fromLocalFile(WriteFile("2\n3\n"))}));
-  QCOMPARE(Text("Panel6"), QString("  2"));
-  QCOMPARE(Find<QLineEdit>("Edit2")->text(), before);
-  // ... and on a control inside a group box.
-  QVERIFY(Drop(Find("Panel15"), {QUrl::fromLocalFile(WriteFile("1\n2\n3\n4\n"))}));
-  QCOMPARE(Text("Panel6"), QString("  4"));
-
-  // A bad file goes to the general error handler and keeps the sample.
-  QVERIFY(Drop(Window(), {QUrl::fromLocalFile(WriteFile("1\n2,5\n"))}));
-  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
-  QVERIFY(Drop(Window(), {QUrl::fromLocalFile(dir_.filePath("missing.txt"))}));
-  QCOMPARE(dialogs_.errors.last(), QString("File not found."));
-  QCOMPARE(forms_->BetaCalcForm->DataCount, 4);
-  QCOMPARE(Text("Panel6"), QString("  4"));
-
-  // Not taken: another kind of file, more than one file, a remote file.
-  const QString csv = dir_.filePath("sample.csv");
-  QFile(WriteFile("9\n")).copy(csv);
-  QVERIFY(!Drop(Window(), {QUrl::fromLocalFile(csv)}));
-  QVERIFY(!Drop(Window(), {QUrl::fromLocalFile(WriteFile("7\n")), QUrl::fromLocalFile(WriteFile("8\n"))}));
-  QVERIFY(!Drop(Window(), {QUrl("https://example.org/sample.txt")}));
-  QCOMPARE(forms_->BetaCalcForm->DataCount, 4);
-  QCOMPARE(dialogs_.errors.size(), 2);
-
-  // A text dragged onto an edit is still the edit's.
-  QMimeData text;
-  text.setText("3.5");
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Find("Edit1"), &enter);
-  QVERIFY(enter.isAccepted());
 }
 
 int main(int argc, char** argv) {
