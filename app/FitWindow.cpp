@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/FitPlot.h"
+#include "analysis/FitPlot.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {

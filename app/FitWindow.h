@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/EstimateCommand.h"
+#include "command/EstimateCommand.h"
 
 class QChartView;
 

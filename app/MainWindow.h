@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/EstimateCommand.h"
+#include "command/EstimateCommand.h"
 
 class QButtonGroup;
 class QLabel;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/EstimateCommand.h"
+#include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
 #include "engine/GlobUnit.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/Dist_Unit.h"
-#include "engine/FitPlot.h"
-#include "engine/FittedDistribution.h"
+#include "analysis/FitPlot.h"
+#include "analysis/FittedDistribution.h"
 
 namespace ostrevy {
 namespace {

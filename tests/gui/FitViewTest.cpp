@@ -12,7 +12,7 @@
 
 #include "WindowFixture.h"
 #include "app/FitWindow.h"
-#include "engine/FitPlot.h"
+#include "analysis/FitPlot.h"
 
 using namespace ostrevy;
 

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "app/EstimateCommand.h"
+#include "command/EstimateCommand.h"
 #include "text/NumberText.h"
 
 using namespace ostrevy;

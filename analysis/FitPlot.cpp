@@ -1,4 +1,4 @@
-#include "engine/FitPlot.h"
+#include "analysis/FitPlot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/FittedDistribution.h"
+#include "analysis/FittedDistribution.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/EstimateCommand.h"
+#include "command/EstimateCommand.h"
 
 #include "engine/Faults.h"
 #include "text/NumberText.h"
@@ -174,6 +174,8 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   }
   results.LogLik = engine.LogLik;
   results.BoundsEstimated = !fixed;
+  results.Iterations = iterations;
+  results.Converged = converged;
 
   // 10. Hide the wait label; a search stopped by its cap says so.
   wait.Hide();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/FittedDistribution.h"
+#include "analysis/FittedDistribution.h"
 #include "engine/GlobUnit.h"
 #include "sample/BetaCalcUnit.h"
 #include "text/Extended.h"
@@ -81,6 +81,9 @@ struct EstimateResults {
   FittedDistribution Fit;
   extended LogLik = 0;
   bool BoundsEstimated = false;
+  // GTSP/UTSP: the iterations the search made and whether it converged.
+  std::int32_t Iterations = 0;
+  bool Converged = true;
 };
 
 enum class EstimateOutcome {

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/FittedDistribution.h"
+#include "analysis/FittedDistribution.h"
 #include "text/Extended.h"
 
 namespace ostrevy {

@@ -1,0 +1,79 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "command/EstimateCommand.h"
+#include "engine/GlobUnit.h"
+#include "sample/BetaCalcUnit.h"
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+// The six model choices of the window's two option groups.
+enum class ModelChoice {
+  FixedTriangular,
+  FixedTSP,
+  FixedGTSP,
+  FixedUTSP,
+  BoundsTriangular,
+  BoundsTSP,
+};
+constexpr std::array<ModelChoice, 6> kAllModelChoices = {
+    ModelChoice::FixedTriangular, ModelChoice::FixedTSP,         ModelChoice::FixedGTSP,
+    ModelChoice::FixedUTSP,       ModelChoice::BoundsTriangular, ModelChoice::BoundsTSP,
+};
+
+// The option indices that select a choice, and the choice they select.
+void SelectModel(ModelChoice choice, EstimateInput& input);
+ModelChoice SelectedModel(const EstimateInput& input);
+
+// A short name for tables and files: "triangular", "tsp", "gtsp", "utsp",
+// "triangular-bounds", "tsp-bounds".
+const char* ModelChoiceName(ModelChoice choice);
+bool BoundsEstimated(ModelChoice choice);
+
+// The starting solution as typed into the four edits.
+struct FitStart {
+  std::string A = "0";
+  std::string M = "0.5";
+  std::string B = "1";
+  std::string N = "2";
+};
+
+enum class FitStatus {
+  Done,     // all eight fields written
+  Refused,  // the input or the sample was refused; no field written
+  Fault,    // an arithmetic fault; the fields written before it are kept
+};
+
+// One run of the Estimate command without a window: the same checks, the same
+// estimators and the same texts, with what the window would show collected.
+struct FitOutcome {
+  FitStatus Status = FitStatus::Refused;
+  // The information boxes' texts in order (refusals, the iteration cap's
+  // notice) and, for a fault, the fault's text last.
+  std::vector<std::string> Messages;
+  std::array<std::string, kResultFieldCount> Texts{};
+  std::array<std::optional<extended>, kResultFieldCount> Values{};
+  // Valid when Status is Done: the fitted distribution on the data's scale,
+  // the log-likelihood, the GTSP/UTSP iterations and whether they converged.
+  EstimateResults Results;
+
+  // The messages joined by "; " (one line for tables).
+  std::string Message() const;
+};
+
+// Runs one estimate of the sample in `store` on `engine`. Never throws for a
+// refusal or an arithmetic fault: both come back in the outcome. One engine
+// object serves one thread at a time.
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engine, const TBetaCalcForm& store);
+
+// Puts values into the store as a read of an ordered data file would leave
+// them: sorted ascending, DataCount set. Throws DataFileError when there are
+// more than kMaxSampleSize values or a value is not finite.
+void LoadSample(TBetaCalcForm& store, std::span<const extended> values);
+
+}  // namespace ostrevy
