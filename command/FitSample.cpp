@@ -109,6 +109,10 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engin
   return outcome;
 }
 
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace) {
+  return FitSample(choice, start, workspace.Engine, workspace.Store);
+}
+
 void LoadSample(TBetaCalcForm& store, std::span<const extended> values) {
   if (values.size() > static_cast<std::size_t>(kMaxSampleSize)) {
     throw DataFileError("The data file holds more than 10000 values");

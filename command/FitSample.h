@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command/EstimateCommand.h"
+#include "engine/Dist_Unit.h"
 #include "engine/GlobUnit.h"
 #include "sample/BetaCalcUnit.h"
 #include "text/Extended.h"
@@ -66,10 +67,26 @@ struct FitOutcome {
   std::string Message() const;
 };
 
-// Runs one estimate of the sample in `store` on `engine`. Never throws for a
-// refusal or an arithmetic fault: both come back in the outcome. One engine
-// object serves one thread at a time.
+// One thread's own engine: a sample store and the engine connected to it.
+// Work in parallel uses one workspace per thread and shares none.
+struct FitWorkspace {
+  TBetaCalcForm Store;
+  TDistForm Dist;
+  TGlobForm Engine;
+  FitWorkspace() {
+    Engine.FormCreate();
+    Engine.Connect(Store, Dist);
+  }
+  FitWorkspace(const FitWorkspace&) = delete;
+  FitWorkspace& operator=(const FitWorkspace&) = delete;
+};
+
+// Runs one estimate of the sample in `store` on `engine`, which must be
+// connected to that store (TGlobForm::Connect). Never throws for a refusal or
+// an arithmetic fault: both come back in the outcome.
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engine, const TBetaCalcForm& store);
+// Likewise on a workspace's own store and engine.
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
 
 // Puts values into the store as a read of an ordered data file would leave
 // them: sorted ascending, DataCount set. Throws DataFileError when there are
