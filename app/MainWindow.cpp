@@ -37,16 +37,6 @@ QButtonGroup* GroupItems(QWidget* owner, QWidget* group, int count) {
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The model an estimate ran, as the fit view's titles name it.
-QString ModelName(const EstimateInput& input) {
-  static const char* const fixedNames[] = {"Triangular", "TSP", "GTSP", "UTSP"};
-  if (input.Support == kEstimateBounds) {
-    return QStringLiteral("%1, a and b estimated")
-        .arg(input.BoundsChoice == kBoundsTriangular ? QStringLiteral("Triangular") : QStringLiteral("TSP"));
-  }
-  return QStringLiteral("%1, a and b fixed").arg(QLatin1String(fixedNames[input.FixedChoice]));
-}
-
 // Moves the Estimate command's requests to the window's controls.
 class WindowEstimateView : public EstimateView {
  public:
@@ -173,21 +163,20 @@ void TMainForm::Button2Click() {
   input.TextM = Text(ui_->Edit2);
   input.TextB = Text(ui_->Edit3);
   input.TextN = Text(ui_->Edit4);
-  input.Support = radioGroup3_->checkedId();
-  input.FixedChoice = radioGroup1_->checkedId();
-  input.BoundsChoice = radioGroup2_->checkedId();
+  input.Model = ModelFromOptions(radioGroup3_->checkedId(), radioGroup1_->checkedId(), radioGroup2_->checkedId());
   WindowEstimateView view(this, dialogs_, ui_->Label18, fields_);
   // A refusal or a fault leaves the fit view as it was.
-  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results_) == EstimateOutcome::Done) {
-    ShowFit(input);
+  EstimateResults results;
+  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results) == EstimateOutcome::Done) {
+    ShowFit(results);
   }
 }
 
-void TMainForm::ShowFit(const EstimateInput& input) {
+void TMainForm::ShowFit(const EstimateResults& results) {
   const TBetaCalcForm& store = *forms_.BetaCalcForm;
   const std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
   if (!fitForm_) fitForm_ = std::make_unique<TFitForm>();
-  fitForm_->ShowFit(results_, sample, ModelName(input));
+  fitForm_->ShowFit(results, sample, QString::fromUtf8(ModelChoiceTitle(results.Model)));
   if (!fitPlaced_) {
     // First showing: beside the main window, inside the screen where it can.
     fitPlaced_ = true;

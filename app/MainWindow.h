@@ -35,9 +35,6 @@ class TMainForm : public QWidget {
   // "Estimate".
   void Button2Click();
 
-  // The values the last estimate gave back.
-  const EstimateResults& Results() const { return results_; }
-
   // The fit view, a window of its own; shown by the first successful estimate.
   TFitForm* FitForm() const { return fitForm_.get(); }
 
@@ -66,7 +63,7 @@ class TMainForm : public QWidget {
   // Reads the named ordered data file and shows X(1), s and X(s).
   void ReadDataFile(const QString& name);
   // Draws the fit of the estimate just run.
-  void ShowFit(const EstimateInput& input);
+  void ShowFit(const EstimateResults& results);
 
   std::unique_ptr<Ui::MainForm> ui_;
   TWindowSet& forms_;
@@ -78,7 +75,6 @@ class TMainForm : public QWidget {
   // OpenDialog1: the settings of the file-open dialog of "Read Ordered Data
   // File" (its filter); the Dialogs seam shows the dialog.
   QObject* openDialog1_ = nullptr;
-  EstimateResults results_;
   std::unique_ptr<TFitForm> fitForm_;
   bool activated_ = false;
   bool fitPlaced_ = false;

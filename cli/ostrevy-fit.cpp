@@ -107,19 +107,21 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
   }
   if (!haveFile) return "no data file given";
 
+  // The two options decoded once into the model choice.
+  const std::map<std::string, ModelChoice> fixedModels = {{"triangular", ModelChoice::FixedTriangular},
+                                                          {"tsp", ModelChoice::FixedTSP},
+                                                          {"gtsp", ModelChoice::FixedGTSP},
+                                                          {"utsp", ModelChoice::FixedUTSP}};
+  const std::map<std::string, ModelChoice> boundsModels = {{"triangular", ModelChoice::BoundsTriangular},
+                                                           {"tsp", ModelChoice::BoundsTSP}};
   if (support == "fixed") {
-    options.input.Support = kBoundsFixed;
-    const std::map<std::string, int> models = {
-        {"triangular", kFixedTriangular}, {"tsp", kFixedTSP}, {"gtsp", kFixedGTSP}, {"utsp", kFixedUTSP}};
-    const auto it = models.find(model);
-    if (it == models.end()) return "unknown model " + model;
-    options.input.FixedChoice = it->second;
+    const auto it = fixedModels.find(model);
+    if (it == fixedModels.end()) return "unknown model " + model;
+    options.input.Model = it->second;
   } else if (support == "estimate") {
-    options.input.Support = kEstimateBounds;
-    const std::map<std::string, int> models = {{"triangular", kBoundsTriangular}, {"tsp", kBoundsTSP}};
-    const auto it = models.find(model);
-    if (it == models.end()) return "with --support estimate the model is triangular or tsp, not " + model;
-    options.input.BoundsChoice = it->second;
+    const auto it = boundsModels.find(model);
+    if (it == boundsModels.end()) return "with --support estimate the model is triangular or tsp, not " + model;
+    options.input.Model = it->second;
   } else {
     return "unknown support option " + support;
   }

@@ -52,28 +52,77 @@ const char* ResultLabel(int field) {
   return field >= 0 && field < kResultFieldCount ? kLabels[field] : "";
 }
 
-bool IsTriangular(const EstimateInput& input) {
-  return (input.Support == kBoundsFixed && input.FixedChoice == kFixedTriangular) ||
-         (input.Support == kEstimateBounds && input.BoundsChoice == kBoundsTriangular);
+namespace {
+
+// An estimate on the unit scale, as the estimators give it back. The support
+// is [0, 1] unless the bounds are estimated.
+struct UnitEstimate {
+  FitModel Model = FitModel::Triangular;
+  extended A = 0;
+  extended M = 0;
+  extended B = 1;
+  extended N1 = 2;
+  extended N3 = 2;
+  extended Alpha = 1;
+  std::int32_t Iterations = 0;
+  bool Converged = true;
+};
+
+// Runs the one estimator the model choice selects on the standardised sample;
+// the log-likelihood of the standardised sample goes to engine.LogLik.
+UnitEstimate EstimateOnUnitScale(ModelChoice model, TGlobForm& engine) {
+  UnitEstimate unit;
+  extended n = 2;
+  switch (model) {
+    case ModelChoice::FixedTriangular:
+      engine.EstimateUnimodal(true, unit.M, n, engine.LogLik);
+      break;
+    case ModelChoice::FixedTSP:
+      unit.Model = FitModel::TSP;
+      engine.EstimateTSPFixed(unit.M, n, engine.LogLik);
+      break;
+    case ModelChoice::FixedGTSP:
+    case ModelChoice::FixedUTSP:
+      unit.Model = model == ModelChoice::FixedGTSP ? FitModel::GTSP : FitModel::UTSP;
+      engine.EstimateUTSPFixed(unit.N1, unit.N3, unit.M, unit.Alpha, model == ModelChoice::FixedGTSP, engine.LogLik,
+                               &unit.Iterations, &unit.Converged);
+      return unit;
+    case ModelChoice::BoundsTriangular:
+    case ModelChoice::BoundsTSP: {
+      const bool triangular = model == ModelChoice::BoundsTriangular;
+      unit.Model = triangular ? FitModel::Triangular : FitModel::TSP;
+      std::int32_t split = 0;
+      extended maxLogM = 0;
+      unit.A = engine.EstimateSupport(1, engine.SampleSize, triangular, unit.B, unit.M, n, split, maxLogM,
+                                      engine.LogLik);
+      break;
+    }
+  }
+  unit.N1 = n;
+  unit.N3 = n;
+  return unit;
 }
+
+}  // namespace
 
 EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const TBetaCalcForm& store,
                             EstimateView& view, EstimateResults& results) {
-  // 1-2. The four texts; n is not read for a triangular model. Every text
-  // that is not a number is named, and then the command ends.
-  const bool triangular = IsTriangular(input);
+  // The four texts; n is not read for a triangular model. Every text that is
+  // not a number is named, and then the command ends.
+  const ModelChoice model = input.Model;
   extended a = 0, m = 0, b = 0, n = 2;
   bool parsed = ParseParameter(input.TextA, "a", view, a);
   parsed = ParseParameter(input.TextM, "m", view, m) && parsed;
   parsed = ParseParameter(input.TextB, "b", view, b) && parsed;
-  if (!triangular) parsed = ParseParameter(input.TextN, "n", view, n) && parsed;
+  if (!IsTriangular(model)) parsed = ParseParameter(input.TextN, "n", view, n) && parsed;
   if (!parsed) return EstimateOutcome::Refused;
   engine.ParamA = a;
   engine.ParamM = m;
   engine.ParamB = b;
   engine.ParamN = n;
 
-  // 3-4. The three checks, each with its own message.
+  // The bounds must enclose the sample and m must lie between them; every
+  // check that fails says so.
   bool passed = true;
   if (engine.ParamA >= store.X[1]) {
     view.Inform("Parameter A should be strictly less than X(1)");
@@ -93,94 +142,66 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
     return EstimateOutcome::Refused;
   }
 
-  // 5-8. Standardise and run the one estimator the options select.
+  // The sample onto [0, 1] by the typed bounds, and the estimate there.
   WaitLabel wait(view);
-  bool converged = true;
-  std::int32_t iterations = 0;
-  const bool fixed = input.Support == kBoundsFixed;
-  const bool twoPowers = fixed && (input.FixedChoice == kFixedGTSP || input.FixedChoice == kFixedUTSP);
+  UnitEstimate unit;
   try {
     engine.StandardiseSample();
-    results.Lo = 1;
-    results.Hi = engine.SampleSize;
-    if (fixed) {
-      switch (input.FixedChoice) {
-        case kFixedTriangular:
-          engine.EstimateUnimodal(true, results.M, results.N, engine.LogLik);
-          break;
-        case kFixedTSP:
-          engine.EstimateTSPFixed(results.M, results.N, engine.LogLik);
-          break;
-        default:
-          engine.EstimateUTSPFixed(results.N1, results.N3, results.M, results.Alpha,
-                                   input.FixedChoice == kFixedGTSP, engine.LogLik, &iterations, &converged);
-          break;
-      }
-    } else {
-      results.A = engine.EstimateSupport(results.Lo, results.Hi, triangular, results.B, results.M, results.N,
-                                         results.R, results.LogMMax, engine.LogLik);
-    }
+    unit = EstimateOnUnitScale(model, engine);
   } catch (const UserRefusal& refusal) {
     wait.Hide();
     view.Inform(refusal.what());
     return EstimateOutcome::Refused;
   }
 
-  // 9. Back to the data's scale, the fields in their fixed order.
+  // Back to the data's scale, and the fields from the fitted distribution in
+  // their fixed order. Each bound is converted just before its field is
+  // written, so a fault leaves the fields before it written.
   const extended a0 = engine.ParamA;
   const extended b0 = engine.ParamB;
   const extended width = Checked(b0 - a0);
   const auto toData = [&](extended z) { return Checked(Checked(width * z) + a0); };
+  const bool estimated = BoundsEstimated(model);
+  const bool twoPowers = HasTwoPowers(model);
 
   engine.LogLik = Checked(engine.LogLik - Checked(static_cast<extended>(engine.SampleSize) * Ln(width)));
-  if (fixed) {
+  FittedDistribution fit{unit.Model, a0, 0, b0, unit.N1, unit.N3, unit.Alpha};
+  if (estimated) {
+    fit.A = toData(unit.A);
+    WriteNumber(view, kFieldA, fit.A);
+  } else {
     WriteEmpty(view, kFieldA);
-  } else {
-    results.A = toData(results.A);
-    WriteNumber(view, kFieldA, results.A);
   }
-  engine.ParamM = toData(results.M);
-  WriteNumber(view, kFieldM, engine.ParamM);
-  if (fixed) {
+  fit.M = toData(unit.M);
+  engine.ParamM = fit.M;
+  WriteNumber(view, kFieldM, fit.M);
+  if (estimated) {
+    fit.B = toData(unit.B);
+    WriteNumber(view, kFieldB, fit.B);
+  } else {
     WriteEmpty(view, kFieldB);
-  } else {
-    results.B = toData(results.B);
-    WriteNumber(view, kFieldB, results.B);
   }
-  WriteNumber(view, kFieldN1, twoPowers ? results.N1 : results.N);
-  WriteNumber(view, kFieldN3, twoPowers ? results.N3 : results.N);
+  WriteNumber(view, kFieldN1, fit.N1);
+  WriteNumber(view, kFieldN3, fit.N3);
   if (twoPowers) {
-    WriteNumber(view, kFieldAlpha, results.Alpha);
+    WriteNumber(view, kFieldAlpha, fit.Alpha);
   } else {
     WriteEmpty(view, kFieldAlpha);
   }
   WriteNumber(view, kFieldLogLik, engine.LogLik);
   WriteNumber(view, kFieldLik, Exp(engine.LogLik));
 
-  // The fit just shown, on the data's scale.
-  const extended fitA = fixed ? a0 : results.A;
-  const extended fitB = fixed ? b0 : results.B;
-  if (!fixed) {
-    results.Fit = triangular ? TriangularFit(fitA, engine.ParamM, fitB)
-                             : TSPFit(fitA, engine.ParamM, fitB, results.N);
-  } else if (input.FixedChoice == kFixedTriangular) {
-    results.Fit = TriangularFit(fitA, engine.ParamM, fitB);
-  } else if (input.FixedChoice == kFixedTSP) {
-    results.Fit = TSPFit(fitA, engine.ParamM, fitB, results.N);
-  } else if (input.FixedChoice == kFixedGTSP) {
-    results.Fit = GTSPFit(fitA, engine.ParamM, fitB, results.N1, results.N3);
-  } else {
-    results.Fit = UTSPFit(fitA, engine.ParamM, fitB, results.N1, results.N3, results.Alpha);
-  }
+  results.Model = model;
+  results.Fit = fit;
   results.LogLik = engine.LogLik;
-  results.BoundsEstimated = !fixed;
-  results.Iterations = iterations;
-  results.Converged = converged;
+  results.BoundsEstimated = estimated;
+  results.Iterations = unit.Iterations;
+  results.Converged = unit.Converged;
 
-  // 10. Hide the wait label; a search stopped by its cap says so.
+  // The wait label goes; a search stopped by its cap says so.
   wait.Hide();
-  if (!converged) {
-    view.Inform(TGlobForm::NotConvergedMessage(iterations));
+  if (!unit.Converged) {
+    view.Inform(TGlobForm::NotConvergedMessage(unit.Iterations));
   }
   return EstimateOutcome::Done;
 }

@@ -1,11 +1,11 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "analysis/FittedDistribution.h"
+#include "command/ModelChoice.h"
 #include "engine/GlobUnit.h"
 #include "sample/BetaCalcUnit.h"
 #include "text/Extended.h"
@@ -13,24 +13,18 @@
 namespace ostrevy {
 
 // The Estimate command without any user interface: it reads the four
-// parameter texts and the three option indices, checks them against the
+// parameter texts and the model choice, checks them against the
 // sample, runs the one estimator they select and hands the eight result
 // fields to its caller. The window and ostrevy-fit only move texts between
 // this command and their own inputs and outputs.
-
-// Indices of the option groups' items.
-enum SupportOption : int { kBoundsFixed = 0, kEstimateBounds = 1 };
-enum FixedModel : int { kFixedTriangular = 0, kFixedTSP = 1, kFixedGTSP = 2, kFixedUTSP = 3 };
-enum BoundsModel : int { kBoundsTriangular = 0, kBoundsTSP = 1 };
 
 struct EstimateInput {
   std::string TextA;  // Edit1
   std::string TextM;  // Edit2
   std::string TextB;  // Edit3
   std::string TextN;  // Edit4, not read for the triangular models
-  int Support = kBoundsFixed;          // RadioGroup3
-  int FixedChoice = kFixedTriangular;  // RadioGroup1, read with Bounds Fixed
-  int BoundsChoice = kBoundsTriangular;  // RadioGroup2, read with Estimate Bounds
+  // The option groups RadioGroup3, RadioGroup1 and RadioGroup2, decoded.
+  ModelChoice Model = ModelChoice::FixedTriangular;
 };
 
 // The eight result fields in the order the command writes them.
@@ -62,22 +56,12 @@ class EstimateView {
   virtual void WriteField(int field, const std::string& text, std::optional<extended> value) = 0;
 };
 
-// The values an estimate gives back, kept between runs by the caller.
+// What a run that wrote all eight fields gives back; a refusal or a fault
+// leaves it as it was.
 struct EstimateResults {
-  extended A = 0;  // a: on the unit scale from the estimator, then on the data scale
-  extended B = 0;  // b (Upper): likewise
-  extended M = 0;  // m on the unit scale
-  extended N = 0;
-  extended N1 = 0;
-  extended N3 = 0;
-  extended Alpha = 0;
-  extended LogMMax = 0;
-  std::int32_t R = 0;
-  std::int32_t Lo = 0;
-  std::int32_t Hi = 0;
-  // Set only when a run has written all eight fields: the fitted
-  // distribution on the data's scale (the support [a, b] typed or estimated)
-  // and the log-likelihood of the data.
+  ModelChoice Model = ModelChoice::FixedTriangular;
+  // The fitted distribution on the data's scale (the support [a, b] typed or
+  // estimated) and the log-likelihood of the data.
   FittedDistribution Fit;
   extended LogLik = 0;
   bool BoundsEstimated = false;
@@ -90,9 +74,6 @@ enum class EstimateOutcome {
   Done,     // all eight fields written
   Refused,  // the input was refused in an information box; no field written
 };
-
-// True when the options select a triangular model (n fixed at 2).
-bool IsTriangular(const EstimateInput& input);
 
 // Runs the command. Arithmetic faults (ArithmeticFault) propagate to the
 // caller after the wait label has been hidden again; the fields written

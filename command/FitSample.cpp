@@ -26,60 +26,9 @@ class CollectingView : public EstimateView {
 
 }  // namespace
 
-void SelectModel(ModelChoice choice, EstimateInput& input) {
-  switch (choice) {
-    case ModelChoice::FixedTriangular:
-    case ModelChoice::FixedTSP:
-    case ModelChoice::FixedGTSP:
-    case ModelChoice::FixedUTSP:
-      input.Support = kBoundsFixed;
-      input.FixedChoice = static_cast<int>(choice) - static_cast<int>(ModelChoice::FixedTriangular);
-      break;
-    case ModelChoice::BoundsTriangular:
-    case ModelChoice::BoundsTSP:
-      input.Support = kEstimateBounds;
-      input.BoundsChoice = static_cast<int>(choice) - static_cast<int>(ModelChoice::BoundsTriangular);
-      break;
-  }
-}
+void SelectModel(ModelChoice choice, EstimateInput& input) { input.Model = choice; }
 
-ModelChoice SelectedModel(const EstimateInput& input) {
-  if (input.Support == kEstimateBounds) {
-    return input.BoundsChoice == kBoundsTSP ? ModelChoice::BoundsTSP : ModelChoice::BoundsTriangular;
-  }
-  switch (input.FixedChoice) {
-    case kFixedTSP:
-      return ModelChoice::FixedTSP;
-    case kFixedGTSP:
-      return ModelChoice::FixedGTSP;
-    case kFixedUTSP:
-      return ModelChoice::FixedUTSP;
-    default:
-      return ModelChoice::FixedTriangular;
-  }
-}
-
-const char* ModelChoiceName(ModelChoice choice) {
-  switch (choice) {
-    case ModelChoice::FixedTriangular:
-      return "triangular";
-    case ModelChoice::FixedTSP:
-      return "tsp";
-    case ModelChoice::FixedGTSP:
-      return "gtsp";
-    case ModelChoice::FixedUTSP:
-      return "utsp";
-    case ModelChoice::BoundsTriangular:
-      return "triangular-bounds";
-    case ModelChoice::BoundsTSP:
-      return "tsp-bounds";
-  }
-  return "";
-}
-
-bool BoundsEstimated(ModelChoice choice) {
-  return choice == ModelChoice::BoundsTriangular || choice == ModelChoice::BoundsTSP;
-}
+ModelChoice SelectedModel(const EstimateInput& input) { return input.Model; }
 
 std::string FitOutcome::Message() const {
   std::string joined;

@@ -13,28 +13,10 @@
 
 namespace ostrevy {
 
-// The six model choices of the window's two option groups.
-enum class ModelChoice {
-  FixedTriangular,
-  FixedTSP,
-  FixedGTSP,
-  FixedUTSP,
-  BoundsTriangular,
-  BoundsTSP,
-};
-constexpr std::array<ModelChoice, 6> kAllModelChoices = {
-    ModelChoice::FixedTriangular, ModelChoice::FixedTSP,         ModelChoice::FixedGTSP,
-    ModelChoice::FixedUTSP,       ModelChoice::BoundsTriangular, ModelChoice::BoundsTSP,
-};
-
-// The option indices that select a choice, and the choice they select.
+// The choice an input runs, set and read (ModelChoice, its names and its
+// option indices are in command/ModelChoice.h).
 void SelectModel(ModelChoice choice, EstimateInput& input);
 ModelChoice SelectedModel(const EstimateInput& input);
-
-// A short name for tables and files: "triangular", "tsp", "gtsp", "utsp",
-// "triangular-bounds", "tsp-bounds".
-const char* ModelChoiceName(ModelChoice choice);
-bool BoundsEstimated(ModelChoice choice);
 
 // The starting solution as typed into the four edits.
 struct FitStart {
