@@ -83,20 +83,10 @@ void MainWindowTest::startState() {
 }
 
 void MainWindowTest::layoutAndFonts() {
+  // The controls' places and texts are in everyControlAsDesigned's table.
   QCOMPARE(Window()->size(), QSize(586, 649));
-  QCOMPARE(Find("GroupBox1")->geometry(), QRect(8, 8, 249, 161));
-  QCOMPARE(Find("Edit4")->geometry(), QRect(88, 118, 153, 21));
-  QCOMPARE(Find("Button7")->geometry(), QRect(10, 176, 119, 25));
-  QCOMPARE(Find("Panel7")->geometry(), QRect(96, 280, 153, 25));
-  QCOMPARE(Find("RadioGroup2")->geometry(), QRect(264, 232, 313, 89));
-  QCOMPARE(Find("Panel16")->geometry(), QRect(139, 48, 150, 26));
-  QCOMPARE(Find("Panel16")->parentWidget(), Find("GroupBox3"));
   QCOMPARE(Find<QLabel>("Panel4")->alignment(), Qt::AlignCenter);
   QCOMPARE(Find<QLabel>("Panel4")->frameShadow(), QFrame::Sunken);
-  QCOMPARE(Find<QGroupBox>("RadioGroup3")->title(), QString("Support Options "));
-  QCOMPARE(Find<QPushButton>("Button2")->text(), QString("Estimate"));
-  QCOMPARE(Text("Label10"), QString("(Sample Size shound not exceed 10000)"));
-  QCOMPARE(Text("Label16"), QString("SHOULD NOT BE USED  WHEN NUMBER OF"));
   QVERIFY(!Text("Label21").isEmpty());
   // No fixed text is cut, whichever face stands in for the window's fonts.
   for (QLabel* label : Window()->findChildren<QLabel*>()) {
