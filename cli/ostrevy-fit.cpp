@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/BatchFit.h"
+#include "cli/JsonText.h"
 #include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
@@ -30,7 +32,8 @@ constexpr int kExitUsage = 64;
 // One line, so that scripts and readers find the whole syntax together.
 constexpr const char* kUsage =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
-    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n";
+    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n"
+    "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -49,6 +52,17 @@ constexpr const char* kHelp =
     "                             the unrounded values instead\n"
     "  --help                     print this text\n"
     "\n"
+    "Several files: with more than one FILE, with --files-from or with --format,\n"
+    "every file is fitted with the same options and one row is printed per file,\n"
+    "in input order: the file, the eight values at full precision, the status\n"
+    "(ok, refused, unreadable, fault) and the message.\n"
+    "  --format tsv|csv|jsonl     the rows' format (default tsv, with a header)\n"
+    "  --jobs N                   files fitted at once (default: the number of cores)\n"
+    "  --files-from LIST          also fit the files LIST names, one path a line;\n"
+    "                             - reads the list from standard input\n"
+    "Exit status of several files: 0 every file fitted, 1 at least one did not,\n"
+    "2 the list could not be read, 64 bad usage.\n"
+    "\n"
     "FILE is read as \"Read Ordered Data File\" reads it; - reads standard input.\n"
     "Messages go to standard error. Exit status: 0 success, 1 input refused,\n"
     "2 data file unreadable, 3 arithmetic fault (fields written before it are\n"
@@ -57,6 +71,8 @@ constexpr const char* kHelp =
 struct Options {
   EstimateInput input;
   std::string file;
+  std::vector<std::string> files;  // every FILE argument, in order
+  BatchArguments batch;            // --format, --jobs, --files-from
   bool json = false;
   bool help = false;
 };
@@ -69,7 +85,6 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
   options.input.TextN = "2";
   std::string support = "fixed";
   std::string model = "triangular";
-  bool haveFile = false;
   const std::map<std::string, std::string*> valued = {
       {"--support", &support},          {"--model", &model},
       {"--a", &options.input.TextA}, {"--m", &options.input.TextM},
@@ -93,19 +108,22 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
         value = arg.substr(eq + 1);
       }
       const auto it = valued.find(name);
-      if (it == valued.end()) return "unknown option " + name;
+      std::string* const target = it != valued.end() ? it->second : options.batch.Option(name);
+      if (!target) return "unknown option " + name;
       if (!value) {
         if (i + 1 >= argc) return "option " + name + " needs a value";
         value = argv[++i];
       }
-      *it->second = *value;
+      *target = *value;
       continue;
     }
-    if (haveFile) return "more than one data file given";
-    options.file = arg;
-    haveFile = true;
+    options.files.push_back(arg);
   }
-  if (!haveFile) return "no data file given";
+  if (const auto error = options.batch.Check(options.files, options.json)) return error;
+  if (!options.batch.Wanted(options.files.size())) {
+    if (options.files.empty()) return "no data file given";
+    options.file = options.files.front();
+  }
 
   // The two options decoded once into the model choice.
   const std::map<std::string, ModelChoice> fixedModels = {{"triangular", ModelChoice::FixedTriangular},
@@ -147,30 +165,6 @@ class CollectingView : public EstimateView {
  private:
   std::optional<Field> fields_[kResultFieldCount];
 };
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-// Enough significant digits to give back the same 64-bit mantissa.
-std::string JsonNumber(extended value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.21Lg", value);
-  return buf;
-}
 
 void PrintFields(const CollectingView& view, bool json) {
   if (!json) {
@@ -217,6 +211,11 @@ int Run(int argc, char** argv) {
   if (options.help) {
     std::cout << kUsage << kHelp;
     return kExitSuccess;
+  }
+  if (options.batch.Wanted(options.files.size())) {
+    const FitStart start{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN};
+    const BatchJob job = MakeBatchJob(options.batch, SelectedModel(options.input), start, options.files);
+    return RunBatch(job, std::cin, std::cout, std::cerr);
   }
 
   // The objects the window set would hold, created in the same order.

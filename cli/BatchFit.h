@@ -1,0 +1,61 @@
+#pragma once
+// Batch mode of ostrevy-fit: many data files fitted with the same options,
+// in parallel, one output row per file in input order.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/FitSample.h"
+
+namespace ostrevy {
+
+// The batch options as given on the command line.
+struct BatchArguments {
+  std::optional<std::string> Format;     // --format tsv|csv|jsonl
+  std::optional<std::string> Jobs;       // --jobs N
+  std::optional<std::string> FilesFrom;  // --files-from LIST ("-": standard input)
+
+  // The text slot of a batch option, or null when `name` is none of them.
+  std::string* Option(const std::string& name);
+  // Batch mode: several FILE arguments, a list of files or a format asked for.
+  bool Wanted(std::size_t fileArguments) const;
+  // A usage error in the batch options, if any.
+  std::optional<std::string> Check(const std::vector<std::string>& files, bool json) const;
+};
+
+enum class BatchFormat { Tsv, Csv, Jsonl };
+
+struct BatchJob {
+  ModelChoice Choice = ModelChoice::FixedTriangular;
+  FitStart Start;
+  std::vector<std::string> Files;        // the FILE arguments, in order
+  std::optional<std::string> FilesFrom;  // then the paths of this list, one a line
+  BatchFormat Format = BatchFormat::Tsv;
+  unsigned Jobs = 1;
+};
+
+BatchJob MakeBatchJob(const BatchArguments& arguments, ModelChoice choice, FitStart start,
+                      std::vector<std::string> files);
+
+// How one file's fit ended.
+enum class RowStatus { Ok, Refused, Unreadable, Fault, Error };
+const char* RowStatusName(RowStatus status);
+
+struct BatchRow {
+  std::string File;
+  RowStatus Status = RowStatus::Ok;
+  std::string Message;
+  std::array<std::optional<extended>, kResultFieldCount> Values{};
+};
+
+// Reads and fits one file on the workspace.
+BatchRow FitFile(const std::string& path, ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
+
+// Runs the batch: rows on `out` as they complete, in input order. Returns the
+// exit status: 0 every file fitted, 1 at least one did not, 2 the list of
+// files could not be read.
+int RunBatch(const BatchJob& job, std::istream& standardInput, std::ostream& out, std::ostream& err);
+
+}  // namespace ostrevy
