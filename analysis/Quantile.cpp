@@ -1,0 +1,107 @@
+#include "analysis/Quantile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrevy {
+
+namespace {
+
+// The two pieces' probabilities: Cdf(M) = w*alpha*m/n1 left of M and
+// 1 - Cdf(M) = w*(1 - m)/n3 right of it, each formed on its own so that
+// either keeps its digits when it is small. An empty piece has 0.
+struct Pieces {
+  extended left;
+  extended right;
+};
+
+Pieces PieceMasses(const FittedDistribution& fit) {
+  const extended width = fit.B - fit.A;
+  const extended m = std::clamp((fit.M - fit.A) / width, 0.0L, 1.0L);
+  const extended mc = std::clamp((fit.B - fit.M) / width, 0.0L, 1.0L);
+  const extended w = fit.N1 * fit.N3 / (fit.Alpha * m * fit.N3 + mc * fit.N1);
+  return {fit.M > fit.A ? w * fit.Alpha * m / fit.N1 : 0.0L, fit.M < fit.B ? w * mc / fit.N3 : 0.0L};
+}
+
+// r^(1/n) for r in [0, 1], with the powers every triangular fit and uniform
+// fit uses done without pow.
+extended Root(extended r, extended n) {
+  if (n == 2) return std::sqrt(r);
+  if (n == 1) return r;
+  return std::pow(r, 1 / n);
+}
+
+// The same for random draws, with the power in double precision: its relative
+// error of 1e-16 is far below any sampling effect, and the double pow is many
+// times faster than the extended one, which dominates a bootstrap's draws.
+// A result that underflows the double range is formed in extended.
+extended DrawRoot(extended r, extended n) {
+  if (n == 2) return std::sqrt(r);
+  if (n == 1) return r;
+  const double root = std::pow(static_cast<double>(r), static_cast<double>(1 / n));
+  if (root == 0 && r > 0) return std::pow(r, 1 / n);
+  return root;
+}
+
+// The quantile at p (0 < p < 1) given q = 1 - p: the left piece inverts
+// p = left * ((x - a)/(m - a))^n1, the right one q = right * ((b - x)/(b - m))^n3.
+// q is passed on its own so that a caller that has it exactly keeps the
+// digits of the upper tail.
+template <extended (*RootOf)(extended, extended)>
+extended Invert(const FittedDistribution& fit, const Pieces& pieces, extended p, extended q) {
+  if (p <= pieces.left) {
+    const extended x = fit.A + (fit.M - fit.A) * RootOf(std::min(p / pieces.left, 1.0L), fit.N1);
+    return std::min(x, fit.M);
+  }
+  const extended x = fit.B - (fit.B - fit.M) * RootOf(std::min(q / pieces.right, 1.0L), fit.N3);
+  return std::clamp(x, fit.M, fit.B);
+}
+
+}  // namespace
+
+extended Quantile(const FittedDistribution& fit, extended p) {
+  if (!(p > 0)) return fit.A;
+  if (p >= 1) return fit.B;
+  return Invert<Root>(fit, PieceMasses(fit), p, 1 - p);
+}
+
+std::vector<extended> DrawSortedSample(const FittedDistribution& fit, std::int32_t count, std::mt19937_64& rng) {
+  std::vector<extended> out;
+  if (count <= 0) return out;
+  const auto n = static_cast<std::size_t>(count);
+
+  // Sorted 64-bit uniforms by a bucket sort on their leading bits (about one
+  // value per bucket) and insertion sort inside the buckets: linear time.
+  std::vector<std::uint64_t> raw(n);
+  for (std::uint64_t& u : raw) u = rng();
+  int bits = 1;
+  while (bits < 20 && (std::size_t{1} << bits) < n) ++bits;
+  const int shift = 64 - bits;
+  std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
+  for (std::uint64_t u : raw) ++start[(u >> shift) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<std::uint64_t> sorted(n);
+  for (std::uint64_t u : raw) sorted[start[u >> shift]++] = u;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint64_t u = sorted[i];
+    std::size_t j = i;
+    for (; j > 0 && sorted[j - 1] > u; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = u;
+  }
+
+  // u | 1 is odd, so p = (u | 1) / 2^64 lies strictly inside (0, 1) and both
+  // p and 1 - p are exact in the 64-bit mantissa.
+  const Pieces pieces = PieceMasses(fit);
+  out.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t u = sorted[i] | 1;
+    const extended p = static_cast<extended>(u) * 0x1p-64L;
+    const extended q = static_cast<extended>(~u + 1) * 0x1p-64L;  // (2^64 - u) / 2^64
+    out[i] = Invert<DrawRoot>(fit, pieces, p, q);
+    // pow may round two neighbouring uniforms one unit out of order.
+    if (i > 0 && out[i] < out[i - 1]) out[i] = out[i - 1];
+  }
+  return out;
+}
+
+}  // namespace ostrevy

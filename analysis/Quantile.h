@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "analysis/FittedDistribution.h"
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+// The inverse of Cdf: the x in [A, B] with Cdf(fit, x) = p. p <= 0 gives A,
+// p >= 1 gives B. The distribution function is continuous and strictly
+// increasing on [A, B] for every model, so the inverse is one-valued; at the
+// UTSP's jump of the density at M it has a kink, no gap: p = Cdf(fit, M)
+// gives M from either piece.
+extended Quantile(const FittedDistribution& fit, extended p);
+
+// count values drawn from the fitted distribution by inversion, ascending
+// (the powers of the inversion in double precision, for speed).
+// They depend only on the stream of rng (which the draw advances by count
+// numbers) and never lie on the ends of the support through a uniform of
+// exactly 0 or 1.
+std::vector<extended> DrawSortedSample(const FittedDistribution& fit, std::int32_t count, std::mt19937_64& rng);
+
+}  // namespace ostrevy
