@@ -1,0 +1,152 @@
+#include "analysis/Comparison.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "analysis/Quantile.h"
+#include "analysis/Replicates.h"
+#include "text/NumberText.h"
+
+namespace ostrevy {
+
+namespace {
+
+std::size_t ChoiceIndex(ModelChoice choice) {
+  return static_cast<std::size_t>(std::find(kAllModelChoices.begin(), kAllModelChoices.end(), choice) -
+                                  kAllModelChoices.begin());
+}
+
+std::span<const extended> SampleOf(const TBetaCalcForm& store) {
+  return {store.X.data() + 1, static_cast<std::size_t>(store.DataCount)};
+}
+
+// Text that parses back to the same extended.
+std::string ExactText(extended value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
+  return buffer;
+}
+
+// The start of a replicate's refit. A model with the bounds estimated may
+// have put them outside the typed ones, and its replicates then reach
+// beyond them; the typed bounds must lie outside the sample, so a bound that
+// does not is moved out by the sample's range. Fixed bounds stay as typed:
+// they are part of the model.
+FitStart ReplicateStart(const FitStart& start, ModelChoice choice, std::span<const extended> sorted) {
+  FitStart out = start;
+  if (!BoundsEstimated(choice) || sorted.empty()) return out;
+  const extended lo = sorted.front();
+  const extended hi = sorted.back();
+  const extended range = hi > lo ? hi - lo : std::max(std::fabs(lo), 1.0L);
+  bool ok = false;
+  const extended a = ParseReal(start.A, ok);
+  if (ok && !(a < lo)) out.A = ExactText(lo - range);
+  const extended b = ParseReal(start.B, ok);
+  if (ok && !(b > hi)) out.B = ExactText(hi + range);
+  // m must lie within [a, b].
+  const extended m = ParseReal(start.M, ok);
+  bool okA = false, okB = false;
+  const extended newA = ParseReal(out.A, okA);
+  const extended newB = ParseReal(out.B, okB);
+  if (ok && okA && okB && (m < newA || m > newB)) out.M = ExactText((lo + hi) / 2);
+  return out;
+}
+
+}  // namespace
+
+const ComparisonRow* Comparison::Best() const {
+  return !Rows.empty() && Rows.front().Done() ? &Rows.front() : nullptr;
+}
+
+std::optional<Comparison> CompareModels(const FitStart& start, FitWorkspace& workspace,
+                                        const std::atomic<bool>* cancel) {
+  Comparison out;
+  out.SampleSize = workspace.Store.DataCount;
+  out.Start = start;
+  for (const ModelChoice choice : kAllModelChoices) {
+    if (cancel && cancel->load()) return std::nullopt;
+    ComparisonRow row;
+    row.Choice = choice;
+    row.K = EstimatedParameterCount(choice);
+    row.Outcome = FitSample(choice, start, workspace);
+    if (row.Done()) {
+      row.Criteria = Criteria(row.Outcome.Results.LogLik, row.K, out.SampleSize);
+      row.Statistics = GoodnessOfFit(row.Outcome.Results.Fit, SampleOf(workspace.Store));
+    }
+    out.Rows.push_back(std::move(row));
+  }
+  std::stable_sort(out.Rows.begin(), out.Rows.end(), [](const ComparisonRow& x, const ComparisonRow& y) {
+    if (x.Done() != y.Done()) return x.Done();
+    return x.Done() && x.Criteria.AIC < y.Criteria.AIC;
+  });
+  return out;
+}
+
+bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request) {
+  const int count = request.Replicates;
+  if (count <= 0) return true;
+  std::vector<const ComparisonRow*> rows;
+  std::vector<std::size_t> rowIndex;
+  for (std::size_t i = 0; i < comparison.Rows.size(); ++i) {
+    const ComparisonRow& row = comparison.Rows[i];
+    const bool asked = request.Choices.empty() ||
+                       std::find(request.Choices.begin(), request.Choices.end(), row.Choice) != request.Choices.end();
+    if (row.Done() && asked) {
+      rows.push_back(&row);
+      rowIndex.push_back(i);
+    }
+  }
+  if (rows.empty()) return true;
+
+  // One slot per (row, replicate), written by the replicate alone.
+  std::vector<std::optional<FitStatistics>> found(rows.size() * static_cast<std::size_t>(count));
+  ReplicateControl control;
+  control.Cancel = request.Cancel;
+  control.Progress = request.Progress;
+  control.Threads = request.Threads;
+  control.Seed = request.Seed;
+  const std::int32_t size = comparison.SampleSize;
+  const FitStart start = comparison.Start;
+
+  // RunReplicates derives each index's stream from the seed; the stream
+  // index c * Replicates + r is formed here so that a row's replicates are
+  // the same whichever other rows run.
+  const auto work = [&](int index, FitWorkspace& workspace, std::mt19937_64&) {
+    const ComparisonRow& row = *rows[static_cast<std::size_t>(index / count)];
+    const int r = index % count;
+    std::mt19937_64 rng = ReplicateStream(request.Seed, ChoiceIndex(row.Choice) * static_cast<std::uint64_t>(count) +
+                                                            static_cast<std::uint64_t>(r));
+    const std::vector<extended> draw = DrawSortedSample(row.Outcome.Results.Fit, size, rng);
+    LoadSample(workspace.Store, draw);
+    const FitOutcome refit = FitSample(row.Choice, ReplicateStart(start, row.Choice, draw), workspace);
+    if (refit.Status == FitStatus::Done) found[static_cast<std::size_t>(index)] = GoodnessOfFit(refit.Results.Fit, draw);
+  };
+  if (!RunReplicates(static_cast<int>(found.size()), control, work)) return false;
+
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const FitStatistics& observed = rows[k]->Statistics;
+    BootstrapPValues p;
+    p.Replicates = count;
+    int ks = 0, cvm = 0, ad = 0, finished = 0;
+    for (int r = 0; r < count; ++r) {
+      const auto& t = found[k * static_cast<std::size_t>(count) + static_cast<std::size_t>(r)];
+      if (!t) {
+        ++p.Failed;
+        continue;
+      }
+      ++finished;
+      ks += t->KS >= observed.KS;
+      cvm += t->CvM >= observed.CvM;
+      ad += t->AD >= observed.AD;
+    }
+    p.KS = static_cast<extended>(1 + ks) / (1 + finished);
+    p.CvM = static_cast<extended>(1 + cvm) / (1 + finished);
+    p.AD = static_cast<extended>(1 + ad) / (1 + finished);
+    comparison.Rows[rowIndex[k]].PValues = p;
+  }
+  return true;
+}
+
+}  // namespace ostrevy

@@ -1,0 +1,76 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "analysis/GoodnessOfFit.h"
+#include "command/FitSample.h"
+
+namespace ostrevy {
+
+// All six model choices fitted to one sample from the same starting solution,
+// each through the Estimate command's own estimators, with the
+// goodness-of-fit statistics and information criteria of each fit.
+
+struct BootstrapPValues {
+  extended KS = 0;
+  extended CvM = 0;
+  extended AD = 0;
+  int Replicates = 0;  // replicates drawn
+  int Failed = 0;      // of those, the ones whose refit was refused or faulted
+};
+
+struct ComparisonRow {
+  ModelChoice Choice = ModelChoice::FixedTriangular;
+  int K = 0;  // estimated parameters
+  // The fit as the Estimate command would show it; the figures below are
+  // valid only when Outcome.Status is Done.
+  FitOutcome Outcome;
+  InformationCriteria Criteria;
+  FitStatistics Statistics;
+  std::optional<BootstrapPValues> PValues;
+
+  bool Done() const { return Outcome.Status == FitStatus::Done; }
+};
+
+struct Comparison {
+  // Ranked: the finished fits by AIC ascending (the earlier choice first on
+  // equal values), then the refused and faulted ones in choice order.
+  std::vector<ComparisonRow> Rows;
+  std::int32_t SampleSize = 0;
+  FitStart Start;
+
+  // The best row (the first), or null when no fit finished.
+  const ComparisonRow* Best() const;
+};
+
+// Fits every choice to the sample in workspace.Store. A refused or faulted
+// choice becomes a row with its messages; the others still run. Returns
+// nothing when `cancel` became true between two fits.
+std::optional<Comparison> CompareModels(const FitStart& start, FitWorkspace& workspace,
+                                        const std::atomic<bool>* cancel = nullptr);
+
+struct BootstrapRequest {
+  int Replicates = 0;
+  std::uint64_t Seed = 0;
+  // The choices to give p-values; empty: every finished row.
+  std::vector<ModelChoice> Choices;
+  // Cancel, progress (over all replicates of all rows) and threads.
+  const std::atomic<bool>* Cancel = nullptr;
+  std::function<void(int done, int total)> Progress;
+  int Threads = 0;
+};
+
+// Parametric-bootstrap p-values of the three statistics: for each finished
+// row, Replicates samples of the sample's size are drawn from its fit and
+// refitted with the same choice and start; the p-value of a statistic T is
+// (1 + #{T* >= T}) / (1 + n) over the n replicates whose refit finished.
+// Replicate r of the choice with index c in kAllModelChoices draws from the
+// stream ReplicateStream(Seed, c * Replicates + r), so the p-values depend
+// on the seed alone, not on the threads. Returns false, leaving `comparison`
+// untouched, when cancelled.
+bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request);
+
+}  // namespace ostrevy
