@@ -148,7 +148,7 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   try {
     engine.StandardiseSample();
     unit = EstimateOnUnitScale(model, engine);
-  } catch (const UserRefusal& refusal) {
+  } catch (const SampleRefusal& refusal) {
     wait.Hide();
     view.Inform(refusal.what());
     return EstimateOutcome::Refused;

@@ -22,9 +22,10 @@ class ArithmeticFault : public std::runtime_error {
   FaultKind kind_;
 };
 
-// A condition the user is told of in an information box (not an arithmetic
-// fault): the estimate ends and writes no field.
-class UserRefusal : public std::runtime_error {
+// The engine refusing a sample it cannot estimate from (too few distinct
+// values, no finite maximum); not an arithmetic fault. The estimate ends and
+// writes no field; the caller tells the user what().
+class SampleRefusal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -114,7 +114,7 @@ extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a
       found = true;
     }
   }
-  if (!found) throw UserRefusal("Estimating the bounds needs at least two distinct values");
+  if (!found) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
   return best;
 }
 

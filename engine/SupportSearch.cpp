@@ -154,7 +154,7 @@ extended TGlobForm::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extende
 extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
                                     extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
   if (!HasTwoDistinctValues(*this, lo, hi))
-    throw UserRefusal("Estimating the bounds needs at least two distinct values");
+    throw SampleRefusal("Estimating the bounds needs at least two distinct values");
 
   const std::int32_t cnt = hi - lo + 1;
   const extended z1 = Z[1];
@@ -168,7 +168,7 @@ extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTw
   std::int32_t trials = 0;
   while (e.D.negative) {
     if (trials == SupportStepLimit)
-      throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
+      throw SampleRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
     ++trials;
     aUp = a;
     a = Checked(aUp - w);

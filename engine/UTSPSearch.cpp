@@ -47,14 +47,15 @@ struct Params {
       : S(s), N1(n1), N3(n3), Alpha(alpha), LnN1(n1), LnN3(n3), LnAlpha(alpha) {}
 };
 
-// Gap k's best threshold for the given sums: the lower end, then the upper
+// One pass over gap k in one arithmetic mode (checked or unchecked): its best
+// threshold for the given sums, trying the lower end, then the upper
 // end, then each admissible candidate, each replacing the best only when
 // strictly greater. AbsMax receives the largest term scale seen. LoW and HiW
 // carry the sixth term's logarithm at the ends between neighbouring gaps.
 // Unchecked, returns false when a step was not finite.
 template <bool kChecked>
-bool BestInGapIn(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& BestM,
-                 extended& GapLogLik, extended& AbsMax, utsp::LnCache* LoW, utsp::LnCache* HiW) {
+bool ScanGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& BestM,
+             extended& GapLogLik, extended& AbsMax, utsp::LnCache* LoW, utsp::LnCache* HiW) {
   utsp::GapCandidates c;
   if (!utsp::CandidatesInGap<kChecked>(k, p.S, p.N1, p.N3, p.Alpha, c)) return false;
   extended scale = 0;
@@ -97,8 +98,8 @@ bool BestInGapIn(std::int32_t k, Params& p, const GapEnds& e, extended SL, exten
 extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
                    extended& AbsMax, utsp::LnCache* LoW = nullptr, utsp::LnCache* HiW = nullptr) {
   extended m = 0;
-  if (!BestInGapIn<false>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW))
-    BestInGapIn<true>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW);
+  if (!ScanGap<false>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW))
+    ScanGap<true>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW);
   return m;
 }
 

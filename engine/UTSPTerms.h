@@ -45,8 +45,9 @@ struct LnCache {
 // first fault is the one raised. A value that is not finite stays so through
 // + - *, so testing the results (and every argument before a logarithm,
 // square root or division that could fault) is enough.
+// CheckedIf<true>(x) is Checked(x); CheckedIf<false>(x) is x untested.
 template <bool kChecked>
-inline extended Ck(extended x) {
+inline extended CheckedIf(extended x) {
   if constexpr (kChecked) {
     return Checked(x);
   } else {
@@ -54,8 +55,10 @@ inline extended Ck(extended x) {
   }
 }
 
+// DivCheckedIf<true>(a, b) is Div(a, b); unchecked, only a zero divisor is
+// tested (the fault Div raises for it), the quotient is not.
 template <bool kChecked>
-inline extended Dv(extended a, extended b) {
+inline extended DivCheckedIf(extended a, extended b) {
   if constexpr (kChecked) {
     return Div(a, b);
   } else {
@@ -79,8 +82,8 @@ inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended
   extended v = 0;
   extended a = 0;
   auto add = [&](extended t) {
-    t = Ck<kChecked>(t);
-    v = Ck<kChecked>(v + t);
+    t = CheckedIf<kChecked>(t);
+    v = CheckedIf<kChecked>(v + t);
     a += std::fabs(t);
   };
   if (m > 0 && m < 1) {
@@ -89,28 +92,28 @@ inline extended LogLikTerms(std::int32_t r, std::int32_t s, extended m, extended
     add(sx * lnN1());
     add(sx * lnN3());
     add(static_cast<extended>(r) * lnAlpha());
-    add(Ck<kChecked>(n1 - 1) * SL);
-    add(Ck<kChecked>(n3 - 1) * SR);
+    add(CheckedIf<kChecked>(n1 - 1) * SL);
+    add(CheckedIf<kChecked>(n3 - 1) * SR);
     extended lw;
     if (LnW != nullptr && LnW->Done) {
       lw = LnW->Value;
     } else {
-      const extended left = Ck<kChecked>(Ck<kChecked>(alpha * m) * n3);
-      const extended right = Ck<kChecked>(Ck<kChecked>(1 - m) * n1);
-      const extended w = Ck<kChecked>(left + right);
+      const extended left = CheckedIf<kChecked>(CheckedIf<kChecked>(alpha * m) * n3);
+      const extended right = CheckedIf<kChecked>(CheckedIf<kChecked>(1 - m) * n1);
+      const extended w = CheckedIf<kChecked>(left + right);
       if (!kChecked && !(Finite(v) && Finite(w))) return std::numeric_limits<extended>::quiet_NaN();
       lw = Ln(w);
       if (LnW != nullptr) *LnW = LnCache{true, lw};
     }
     add(-(sx * lw));
-    add(-(Ck<kChecked>(Ck<kChecked>(n1 - 1) * static_cast<extended>(r)) * lnM));
-    add(-(Ck<kChecked>(Ck<kChecked>(n3 - 1) * static_cast<extended>(s - r)) * ln1mM));
+    add(-(CheckedIf<kChecked>(CheckedIf<kChecked>(n1 - 1) * static_cast<extended>(r)) * lnM));
+    add(-(CheckedIf<kChecked>(CheckedIf<kChecked>(n3 - 1) * static_cast<extended>(s - r)) * ln1mM));
   } else if (m == 0) {
     add(sx * lnN3());
-    add(Ck<kChecked>(n3 - 1) * SR);
+    add(CheckedIf<kChecked>(n3 - 1) * SR);
   } else if (m == 1) {
     add(sx * lnN1());
-    add(Ck<kChecked>(n1 - 1) * SL);
+    add(CheckedIf<kChecked>(n1 - 1) * SL);
   }
   // else m lies outside [0, 1]: the value is 0.
   if (AbsSum != nullptr) *AbsSum = a;
@@ -137,27 +140,27 @@ inline int RootsOf(extended q2, extended q1, extended q0, extended D, extended& 
   Finite_ = true;
   if (D < 0) return 0;
   if (q2 == 0) {
-    Root1 = Dv<kChecked>(-q0, q1);
+    Root1 = DivCheckedIf<kChecked>(-q0, q1);
     Finite_ = Finite(Root1);
     return 1;
   }
   const extended sq = Sqrt(D);
-  const extended den = Ck<kChecked>(2 * q2);
-  const extended a1 = Ck<kChecked>(-q1 - sq);
+  const extended den = CheckedIf<kChecked>(2 * q2);
+  const extended a1 = CheckedIf<kChecked>(-q1 - sq);
   if (!kChecked && !(Finite(den) && Finite(a1))) {
     Finite_ = false;
     return 0;
   }
-  Root1 = Dv<kChecked>(a1, den);
-  const extended a2 = Ck<kChecked>(-q1 + sq);
-  Root2 = Dv<kChecked>(a2, den);
+  Root1 = DivCheckedIf<kChecked>(a1, den);
+  const extended a2 = CheckedIf<kChecked>(-q1 + sq);
+  Root2 = DivCheckedIf<kChecked>(a2, den);
   Finite_ = Finite(Root1) && Finite(a2) && Finite(Root2);
   return 2;
 }
 
 template <bool kChecked>
 inline extended Discriminant(extended q2, extended q1, extended q0) {
-  return Ck<kChecked>(Ck<kChecked>(q1 * q1) - Ck<kChecked>(Ck<kChecked>(4 * q2) * q0));
+  return CheckedIf<kChecked>(CheckedIf<kChecked>(q1 * q1) - CheckedIf<kChecked>(CheckedIf<kChecked>(4 * q2) * q0));
 }
 
 inline int SolveQuadratic(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
@@ -171,25 +174,25 @@ template <bool kChecked = true>
 inline bool CandidatesInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
                             GapCandidates& g) {
   g = GapCandidates{};
-  const extended diff = Ck<kChecked>(n1 - Ck<kChecked>(alpha * n3));  // n1 - alpha n3
+  const extended diff = CheckedIf<kChecked>(n1 - CheckedIf<kChecked>(alpha * n3));  // n1 - alpha n3
   if (k == 0 || k == s) {
     extended d = 0, num = 0;
     if (diff != 0) {
-      g.C[0] = Dv<kChecked>(n1, diff);
+      g.C[0] = DivCheckedIf<kChecked>(n1, diff);
       g.Has[0] = true;
     }
     if (k == 0) {
-      d = Ck<kChecked>(Ck<kChecked>(diff * Ck<kChecked>(n3 - 1)) + 1);
+      d = CheckedIf<kChecked>(CheckedIf<kChecked>(diff * CheckedIf<kChecked>(n3 - 1)) + 1);
       if (d != 0) {
-        num = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(n3 - 1) * n1) + 1);
-        g.C[1] = Dv<kChecked>(num, d);
+        num = CheckedIf<kChecked>(CheckedIf<kChecked>(CheckedIf<kChecked>(n3 - 1) * n1) + 1);
+        g.C[1] = DivCheckedIf<kChecked>(num, d);
         g.Has[1] = true;
       }
     } else {
-      d = Ck<kChecked>(Ck<kChecked>(diff * Ck<kChecked>(n1 - 1)) - 1);
+      d = CheckedIf<kChecked>(CheckedIf<kChecked>(diff * CheckedIf<kChecked>(n1 - 1)) - 1);
       if (d != 0) {
-        num = Ck<kChecked>(Ck<kChecked>(n1 - 1) * n1);
-        g.C[1] = Dv<kChecked>(num, d);
+        num = CheckedIf<kChecked>(CheckedIf<kChecked>(n1 - 1) * n1);
+        g.C[1] = DivCheckedIf<kChecked>(num, d);
         g.Has[1] = true;
       }
     }
@@ -198,13 +201,13 @@ inline bool CandidatesInGap(std::int32_t k, std::int32_t s, extended n1, extende
   }
   const extended kx = static_cast<extended>(k);
   const extended sx = static_cast<extended>(s);
-  const extended S = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(n1 - 1) * kx) +
-                                  Ck<kChecked>(Ck<kChecked>(n3 - 1) * static_cast<extended>(s - k)));
-  const extended q2 = Ck<kChecked>(Ck<kChecked>(diff * S) - sx);
-  const extended q1 = Ck<kChecked>(
-      Ck<kChecked>(sx - Ck<kChecked>(n1 * S)) +
-      Ck<kChecked>(Ck<kChecked>(kx * Ck<kChecked>(n1 - 1)) * Ck<kChecked>(Ck<kChecked>(alpha * n3) - n1)));
-  const extended q0 = Ck<kChecked>(Ck<kChecked>(kx * n1) * Ck<kChecked>(n1 - 1));
+  const extended S = CheckedIf<kChecked>(CheckedIf<kChecked>(CheckedIf<kChecked>(n1 - 1) * kx) +
+                                  CheckedIf<kChecked>(CheckedIf<kChecked>(n3 - 1) * static_cast<extended>(s - k)));
+  const extended q2 = CheckedIf<kChecked>(CheckedIf<kChecked>(diff * S) - sx);
+  const extended q1 = CheckedIf<kChecked>(
+      CheckedIf<kChecked>(sx - CheckedIf<kChecked>(n1 * S)) +
+      CheckedIf<kChecked>(CheckedIf<kChecked>(kx * CheckedIf<kChecked>(n1 - 1)) * CheckedIf<kChecked>(CheckedIf<kChecked>(alpha * n3) - n1)));
+  const extended q0 = CheckedIf<kChecked>(CheckedIf<kChecked>(kx * n1) * CheckedIf<kChecked>(n1 - 1));
   const extended D = Discriminant<kChecked>(q2, q1, q0);
   // The square root and the linear quotient can fault: their arguments first.
   if (!kChecked && !(Finite(q2) && Finite(q1) && Finite(q0) && Finite(D))) return false;

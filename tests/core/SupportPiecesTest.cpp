@@ -179,7 +179,7 @@ TEST(SupportPieces, UpperBoundLimitRefusesFewerThanTwoDistinctValues) {
     try {
       g.UpperBoundLimit(1, g.SampleSize, 0.1L);
       FAIL() << "no refusal";
-    } catch (const UserRefusal& e) {
+    } catch (const SampleRefusal& e) {
       EXPECT_STREQ(e.what(), "Estimating the bounds needs at least two distinct values");
     }
   }

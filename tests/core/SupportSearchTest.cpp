@@ -129,7 +129,7 @@ TEST(SupportSearch, PropertiesOfTheResult) {
       Result r;
       try {
         r = Estimate(g, NIsTwo);
-      } catch (const UserRefusal&) {
+      } catch (const SampleRefusal&) {
         continue;  // a TSP likelihood without a finite maximum
       } catch (const ArithmeticFault&) {
         continue;  // the bracket for b closed onto z_s
@@ -215,7 +215,7 @@ void ExpectRefusal(const TGlobForm& g, bool NIsTwo, const char* text) {
   try {
     r.a = g.EstimateSupport(1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
     FAIL() << "no refusal";
-  } catch (const UserRefusal& e) {
+  } catch (const SampleRefusal& e) {
     EXPECT_STREQ(e.what(), text);
   }
   EXPECT_TRUE(r == Result{}) << "an out-parameter was written";

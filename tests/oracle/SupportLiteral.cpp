@@ -23,7 +23,7 @@ extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_
       found = true;
     }
   }
-  if (!found) throw UserRefusal("Estimating the bounds needs at least two distinct values");
+  if (!found) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
   return best;
 }
 
@@ -76,7 +76,7 @@ extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, b
   bool distinct = false;
   for (std::int32_t i = lo + 1; i <= hi; ++i)
     if (g.Z[i] != g.Z[lo]) distinct = true;
-  if (!distinct) throw UserRefusal("Estimating the bounds needs at least two distinct values");
+  if (!distinct) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
 
   const std::int32_t cnt = hi - lo + 1;
   const extended w = Checked(g.Z[g.SampleSize] - g.Z[1]);
@@ -87,7 +87,7 @@ extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, b
   std::int32_t steps = 0;
   while (D < 0) {
     if (steps == TGlobForm::SupportStepLimit)
-      throw UserRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
+      throw SampleRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
     ++steps;
     aUp = a;
     a = Checked(aUp - w);
