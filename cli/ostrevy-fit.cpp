@@ -10,8 +10,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/BatchFit.h"
+#include "cli/Intervals.h"
 #include "cli/JsonText.h"
 #include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
@@ -32,7 +34,8 @@ constexpr int kExitUsage = 64;
 // One line, so that scripts and readers find the whole syntax together.
 constexpr const char* kUsage =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
-    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] FILE\n"
+    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] "
+    "[--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n"
     "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n";
 
 constexpr const char* kHelp =
@@ -49,7 +52,10 @@ constexpr const char* kHelp =
     "                             (defaults 0, 0.5, 1, 2); n is not read for the\n"
     "                             triangular model\n"
     "  --json                     print one JSON object with the eight texts and\n"
-    "                             the unrounded values instead\n"
+    "                             the unrounded values instead\n";
+
+// After the interval options' lines.
+constexpr const char* kHelpEnd =
     "  --help                     print this text\n"
     "\n"
     "Several files: with more than one FILE, with --files-from or with --format,\n"
@@ -166,7 +172,8 @@ class CollectingView : public EstimateView {
   std::optional<Field> fields_[kResultFieldCount];
 };
 
-void PrintFields(const CollectingView& view, bool json) {
+// `jsonMember`, when not empty, is one more member of the JSON object.
+void PrintFields(const CollectingView& view, bool json, const std::string& jsonMember = "") {
   if (!json) {
     for (int i = 0; i < kResultFieldCount; ++i) {
       if (const auto& f = view.field(i)) std::cout << ResultLabel(i) << '\t' << f->text << '\n';
@@ -180,6 +187,10 @@ void PrintFields(const CollectingView& view, bool json) {
     if (!f) continue;
     std::cout << (first ? "\n" : ",\n") << "  " << JsonString(ResultLabel(i)) << ": {\"text\": "
               << JsonString(f->text) << ", \"value\": " << (f->value ? JsonNumber(*f->value) : "null") << "}";
+    first = false;
+  }
+  if (!jsonMember.empty()) {
+    std::cout << (first ? "\n" : ",\n") << jsonMember;
     first = false;
   }
   std::cout << (first ? "}\n" : "\n}\n");
@@ -204,12 +215,19 @@ std::string ReadStandardInput() {
 
 int Run(int argc, char** argv) {
   Options options;
-  if (const auto error = ParseArguments(argc, argv, options)) {
+  IntervalRequest intervals;
+  std::vector<char*> args(argv, argv + argc);
+  auto error = TakeIntervalOptions(args, intervals);
+  if (!error) error = ParseArguments(static_cast<int>(args.size()), args.data(), options);
+  if (!error && intervals.Requested && options.batch.Wanted(options.files.size())) {
+    error = "--intervals takes one data file";
+  }
+  if (error) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
   }
   if (options.help) {
-    std::cout << kUsage << kHelp;
+    std::cout << kUsage << kHelp << kIntervalHelp << kHelpEnd;
     return kExitSuccess;
   }
   if (options.batch.Wanted(options.files.size())) {
@@ -248,7 +266,10 @@ int Run(int argc, char** argv) {
     std::cerr << ErrorBoxText(fault.what()) << '\n';
     status = kExitFault;
   }
-  PrintFields(view, options.json);
+  const auto bootstrap =
+      status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
+  PrintFields(view, options.json, bootstrap && options.json ? IntervalsJsonMember(*bootstrap) : "");
+  if (bootstrap && !options.json) PrintIntervalLines(*bootstrap, std::cout);
   return status;
 }
 

@@ -70,7 +70,7 @@ TEST_F(FitTest, JsonHoldsTheTextsAndTheUnroundedValues) {
 // The usage line, whole, as --help and every usage error print it.
 const char* const kUsageLine =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] [--a TEXT] [--m TEXT] "
-    "[--b TEXT] [--n TEXT] [--json] FILE\n";
+    "[--b TEXT] [--n TEXT] [--json] [--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n";
 
 // One row per way the program can end.
 TEST_F(FitTest, ExitStatus) {

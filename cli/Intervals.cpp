@@ -1,0 +1,149 @@
+#include "cli/Intervals.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include "cli/JsonText.h"
+#include "text/NumberText.h"
+
+namespace ostrevy {
+
+const char* const kIntervalHelp =
+    "  --intervals B              after the fields, bootstrap intervals from B\n"
+    "                             replicates, one line per estimated quantity:\n"
+    "                             label<TAB>low<TAB>high (percentile interval)\n"
+    "  --level L                  the intervals' level, 0 < L < 1 (default 0.95)\n"
+    "  --seed S                   the random seed, 0 to 2^64 - 1 (default 0)\n"
+    "  --nonparametric            resample the data instead of drawing from the fit\n";
+
+namespace {
+
+constexpr int kMaxReplicates = 1000000;
+
+std::string JsonPair(const std::optional<Interval>& interval) {
+  if (!interval) return "null";
+  return "[" + JsonNumber(interval->Low) + ", " + JsonNumber(interval->High) + "]";
+}
+
+template <typename Integer>
+bool ParseInteger(const std::string& text, Integer& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, IntervalRequest& request) {
+  std::map<std::string, std::string> given;
+  bool nonparametric = false;
+  std::vector<char*> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    if (arg == "--nonparametric") {
+      nonparametric = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); eq != std::string::npos && arg.compare(0, 2, "--") == 0) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name != "--intervals" && name != "--level" && name != "--seed") {
+      kept.push_back(args[i]);
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return "option " + name + " needs a value";
+      value = args[++i];
+    }
+    given[name] = *value;
+  }
+  args = kept;
+
+  const auto intervals = given.find("--intervals");
+  if (intervals == given.end()) {
+    if (nonparametric || given.count("--level") || given.count("--seed")) {
+      return "--level, --seed and --nonparametric need --intervals";
+    }
+    return std::nullopt;
+  }
+  BootstrapOptions& options = request.Options;
+  if (!ParseInteger(intervals->second, options.Replicates) || options.Replicates < 1 ||
+      options.Replicates > kMaxReplicates) {
+    return "--intervals takes a count of replicates from 1 to 1000000, not " + intervals->second;
+  }
+  if (const auto level = given.find("--level"); level != given.end()) {
+    bool ok = false;
+    options.Level = ParseReal(level->second, ok);
+    if (!ok || !(options.Level > 0 && options.Level < 1)) {
+      return "--level takes a number between 0 and 1, not " + level->second;
+    }
+  }
+  if (const auto seed = given.find("--seed"); seed != given.end()) {
+    if (!ParseInteger(seed->second, options.Seed)) return "--seed takes a whole number from 0, not " + seed->second;
+  }
+  options.Kind = nonparametric ? BootstrapKind::Nonparametric : BootstrapKind::Parametric;
+  request.Requested = true;
+  return std::nullopt;
+}
+
+std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, const EstimateInput& input,
+                                            const TBetaCalcForm& store, std::ostream& messages) {
+  if (!request.Requested) return std::nullopt;
+  const FitStart start{input.TextA, input.TextM, input.TextB, input.TextN};
+  const std::span<const extended> sample(store.X.data() + 1, static_cast<std::size_t>(store.DataCount));
+  BootstrapResult result = RunBootstrap(input.Model, start, sample, request.Options, ReplicateControl{});
+  const int total = request.Options.Replicates;
+  if (result.Refused > 0) {
+    messages << "Bootstrap: " << result.Refused << " of " << total << " replicates refused (first: "
+             << result.FirstRefusal << ")\n";
+  }
+  if (result.Faulted > 0) {
+    messages << "Bootstrap: " << result.Faulted << " of " << total << " replicates faulted (first: "
+             << result.FirstFault << ")\n";
+  }
+  if (result.NotConverged > 0) {
+    messages << "Bootstrap: " << result.NotConverged << " of " << total
+             << " replicates stopped at the iteration cap without converging\n";
+  }
+  if (result.JackknifeFailed > 0) {
+    messages << "Bootstrap: " << result.JackknifeFailed << " of " << result.JackknifeFits
+             << " jackknife fits refused or faulted; no BCa intervals\n";
+  }
+  return result;
+}
+
+void PrintIntervalLines(const BootstrapResult& result, std::ostream& out) {
+  for (const ParameterInterval& p : result.Parameters) {
+    out << ResultLabel(p.Field) << '\t';
+    if (p.Percentile) out << FormatFixed(p.Percentile->Low, 10, 8) << '\t' << FormatFixed(p.Percentile->High, 10, 8);
+    else out << '\t';
+    out << '\n';
+  }
+}
+
+std::string IntervalsJsonMember(const BootstrapResult& result) {
+  const BootstrapOptions& o = result.Options;
+  std::ostringstream s;
+  s << "  \"intervals\": {\"replicates\": " << o.Replicates << ", \"level\": " << JsonNumber(o.Level)
+    << ", \"kind\": \"" << (o.Kind == BootstrapKind::Parametric ? "parametric" : "nonparametric")
+    << "\", \"seed\": " << o.Seed << ",\n"
+    << "    \"done\": " << result.Done << ", \"refused\": " << result.Refused << ", \"faulted\": " << result.Faulted
+    << ", \"not_converged\": " << result.NotConverged << ", \"jackknife_fits\": " << result.JackknifeFits
+    << ", \"jackknife_failed\": " << result.JackknifeFailed << ",\n"
+    << "    \"parameters\": {";
+  bool first = true;
+  for (const ParameterInterval& p : result.Parameters) {
+    s << (first ? "\n" : ",\n") << "      \"" << ResultLabel(p.Field) << "\": {\"estimate\": " << JsonNumber(p.Estimate)
+      << ", \"std_error\": " << (p.StdError ? JsonNumber(*p.StdError) : "null")
+      << ", \"percentile\": " << JsonPair(p.Percentile) << ", \"bca\": " << JsonPair(p.BCa) << "}";
+    first = false;
+  }
+  s << (first ? "}}" : "\n    }}");
+  return s.str();
+}
+
+}  // namespace ostrevy

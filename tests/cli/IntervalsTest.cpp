@@ -1,0 +1,109 @@
+// ostrevy-fit --intervals: the interval lines after the fields, the JSON
+// member, the messages about refused and faulted replicates, usage errors.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+
+namespace {
+
+class IntervalsTest : public FitTest {
+ protected:
+  // Twenty values spread over (0, 1), skewed to the left of 0.4.
+  std::string Sample() {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += std::to_string(0.4 * (i / 21.0) * (i / 21.0) + (i > 12 ? 0.3 : 0.0)) + "\n";
+    return Quoted(File("sample.txt", text));
+  }
+};
+
+// The lines after the eight fields, for each model choice: exactly the
+// estimated quantities, in order, low <= high, numbers as the fields show them.
+TEST_F(IntervalsTest, OneLinePerEstimatedQuantityAfterTheFields) {
+  const struct {
+    std::string options;
+    std::vector<std::string> labels;
+  } rows[] = {
+      {"--model triangular", {"Parameter M", "Log-Likelihood"}},
+      {"--model tsp", {"Parameter M", "Parameter n or n1", "Log-Likelihood"}},
+      {"--model utsp --nonparametric",
+       {"Parameter M", "Parameter n or n1", "Parameter n or n3", "Parameter alpha", "Log-Likelihood"}},
+      {"--support estimate --model tsp --a -1 --b 2",
+       {"Parameter A", "Parameter M", "Parameter B", "Parameter n or n1", "Log-Likelihood"}},
+  };
+  const std::string sample = Sample();
+  const std::regex line("([^\t]+)\t(-?[0-9]+\\.[0-9]{8})\t(-?[0-9]+\\.[0-9]{8})");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options);
+    const Outcome plain = Fit(row.options + " " + sample);
+    const Outcome o = Fit(row.options + " --intervals 40 --seed 7 " + sample);
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.out.substr(0, plain.out.size()), plain.out) << "the eight fields first, unchanged";
+    std::istringstream rest(o.out.substr(plain.out.size()));
+    std::string text;
+    std::size_t k = 0;
+    for (; std::getline(rest, text); ++k) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+      ASSERT_LT(k, row.labels.size());
+      EXPECT_EQ(m[1], row.labels[k]);
+      EXPECT_LE(std::stold(m[2]), std::stold(m[3])) << text;
+    }
+    EXPECT_EQ(k, row.labels.size());
+    EXPECT_EQ(Fit(row.options + " --intervals=40 --seed=7 " + sample).out, o.out) << "same seed, same lines";
+  }
+  EXPECT_NE(Fit("--model tsp --intervals 40 --seed 8 " + sample).out,
+            Fit("--model tsp --intervals 40 --seed 7 " + sample).out);
+}
+
+TEST_F(IntervalsTest, JsonGainsAnIntervalsObject) {
+  const Outcome o = Fit("--json --model tsp --intervals 30 --level 0.9 --seed 5 --nonparametric " + Sample());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  for (const char* part : {
+           "\"Likelihood\": {\"text\": ",
+           "},\n  \"intervals\": {\"replicates\": 30, \"level\": 0.9",
+           "\"kind\": \"nonparametric\", \"seed\": 5,\n    \"done\": 30, \"refused\": 0, \"faulted\": 0, "
+           "\"not_converged\": 0, \"jackknife_fits\": 20, \"jackknife_failed\": 0,\n    \"parameters\": {\n",
+           "      \"Parameter M\": {\"estimate\": ",
+           "      \"Parameter n or n1\": {\"estimate\": ",
+           "      \"Log-Likelihood\": {\"estimate\": ",
+           ", \"std_error\": ",
+           ", \"percentile\": [",
+           ", \"bca\": ",
+       }) {
+    EXPECT_NE(o.out.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(o.out.substr(o.out.size() - 9), "}\n    }}\n}\n");
+  EXPECT_EQ(o.out.find("Parameter alpha\": {\"estimate"), std::string::npos);
+}
+
+// Resamples of the tied sample with only the value 0.5 fault; the other
+// replicates still give intervals, and standard error says how many faulted.
+TEST_F(IntervalsTest, FaultedReplicatesAreReported) {
+  const Outcome o = Fit("--model tsp --intervals 50 --nonparametric " + Quoted(File("tied.txt", "0.5\n0.5\n0.5\n0.5\n0.7\n")));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::regex_search(o.err, std::regex("^Bootstrap: [1-9][0-9]? of 50 replicates faulted \\(first: .+\\)\n")))
+      << o.err;
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\nParameter M\t[0-9.]+\t[0-9.]+\n"))) << o.out;
+}
+
+TEST_F(IntervalsTest, UsageErrors) {
+  const std::string sample = Sample();
+  for (const std::string args : {"--level 0.9", "--seed 3", "--nonparametric", "--intervals 0", "--intervals x",
+                                 "--intervals 10 --level 1", "--intervals 10 --level 0", "--intervals 10 --level x",
+                                 "--intervals 10 --seed -1", "--intervals 1000001", "--intervals 10 --format csv",
+                                 "--intervals"}) {
+    const Outcome o = Fit(args + " " + (args == "--intervals" ? "" : sample));
+    EXPECT_EQ(o.status, 64) << args;
+    EXPECT_NE(o.err.find("Usage: ostrevy-fit"), std::string::npos) << args;
+    EXPECT_EQ(o.out, "") << args;
+  }
+}
+
+}  // namespace
