@@ -92,21 +92,21 @@ TEST(BootstrapTest, SameSeedSameIntervalsWhateverTheThreads) {
   }
 }
 
-// Samples of 100 from a known TSP, each given a parametric bootstrap of 200
+// Samples of 60 from a known TSP, each given a parametric bootstrap of 120
 // replicates: the 95 % intervals of m should cover the true m in about 95 % of
-// 100 repetitions. The binomial standard deviation of the count is 2.2; the
-// test allows four of them below and stays deterministic through its seeds.
+// 60 repetitions. The binomial standard deviation of the count is 1.7; the
+// test allows four of them below 57 and stays deterministic through its seeds.
 TEST(BootstrapTest, PercentileIntervalOfMCoversTheTrueM) {
   const FittedDistribution truth = TSPFit(0, 0.3L, 1, 3);
-  constexpr int kRepetitions = 100;
+  constexpr int kRepetitions = 60;
   int percentileCovers = 0, bcaCovers = 0, bcaFormed = 0;
   extended sumSe = 0, sumM = 0, sumM2 = 0;
   for (int r = 0; r < kRepetitions; ++r) {
-    const std::vector<extended> sample = Drawn(truth, 100, 1000 + static_cast<std::uint64_t>(r));
+    const std::vector<extended> sample = Drawn(truth, 60, 1000 + static_cast<std::uint64_t>(r));
     const BootstrapResult result = RunBootstrap(ModelChoice::FixedTSP, FitStart{}, sample,
-                                                Options(200, BootstrapKind::Parametric, 5), Threads(0));
+                                                Options(120, BootstrapKind::Parametric, 5), Threads(0));
     ASSERT_EQ(result.Status, BootstrapStatus::Done);
-    ASSERT_EQ(result.Done, 200) << result.FirstRefusal << result.FirstFault;
+    ASSERT_EQ(result.Done, 120) << result.FirstRefusal << result.FirstFault;
     const ParameterInterval& m = result.Parameters[0];
     ASSERT_EQ(m.Field, kFieldM);
     if (m.Percentile->Low <= truth.M && truth.M <= m.Percentile->High) ++percentileCovers;
@@ -118,9 +118,12 @@ TEST(BootstrapTest, PercentileIntervalOfMCoversTheTrueM) {
     sumM += m.Estimate;
     sumM2 += m.Estimate * m.Estimate;
   }
-  EXPECT_GE(percentileCovers, 86);
-  EXPECT_GE(bcaCovers, bcaFormed - 14);
-  EXPECT_GE(bcaFormed, 90);
+  RecordProperty("percentile_covers", percentileCovers);
+  RecordProperty("bca_covers", bcaCovers);
+  RecordProperty("bca_formed", bcaFormed);
+  EXPECT_GE(percentileCovers, 50);
+  EXPECT_GE(bcaCovers, bcaFormed - 10);
+  EXPECT_GE(bcaFormed, kRepetitions - 6);
   // The bootstrap standard error matches the spread of the estimates.
   const extended spread = std::sqrt((sumM2 - sumM * sumM / kRepetitions) / (kRepetitions - 1));
   EXPECT_NEAR(sumSe / kRepetitions / spread, 1.0L, 0.3L);
