@@ -23,7 +23,19 @@ constexpr int kMaxReplicates = 1000000;
 
 std::string JsonPair(const std::optional<Interval>& interval) {
   if (!interval) return "null";
-  return "[" + JsonNumber(interval->Low) + ", " + JsonNumber(interval->High) + "]";
+  std::string pair = "[";
+  pair += JsonNumber(interval->Low);
+  pair += ", ";
+  pair += JsonNumber(interval->High);
+  return pair += "]";
+}
+
+// A text and a value, appended rather than added (GCC 12 warns falsely
+// about overlapping copies for a literal + std::string here).
+std::string Joined(const char* text, const std::string& value) {
+  std::string joined(text);
+  joined += value;
+  return joined;
 }
 
 template <typename Integer>
@@ -56,7 +68,7 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
       continue;
     }
     if (!value) {
-      if (i + 1 >= args.size()) return "option " + name + " needs a value";
+      if (i + 1 >= args.size()) return Joined("option ", name) + " needs a value";
       value = args[++i];
     }
     given[name] = *value;
@@ -73,17 +85,17 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
   BootstrapOptions& options = request.Options;
   if (!ParseInteger(intervals->second, options.Replicates) || options.Replicates < 1 ||
       options.Replicates > kMaxReplicates) {
-    return "--intervals takes a count of replicates from 1 to 1000000, not " + intervals->second;
+    return Joined("--intervals takes a count of replicates from 1 to 1000000, not ", intervals->second);
   }
   if (const auto level = given.find("--level"); level != given.end()) {
     bool ok = false;
     options.Level = ParseReal(level->second, ok);
     if (!ok || !(options.Level > 0 && options.Level < 1)) {
-      return "--level takes a number between 0 and 1, not " + level->second;
+      return Joined("--level takes a number between 0 and 1, not ", level->second);
     }
   }
   if (const auto seed = given.find("--seed"); seed != given.end()) {
-    if (!ParseInteger(seed->second, options.Seed)) return "--seed takes a whole number from 0, not " + seed->second;
+    if (!ParseInteger(seed->second, options.Seed)) return Joined("--seed takes a whole number from 0, not ", seed->second);
   }
   options.Kind = nonparametric ? BootstrapKind::Nonparametric : BootstrapKind::Parametric;
   request.Requested = true;
