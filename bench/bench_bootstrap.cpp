@@ -1,7 +1,9 @@
 // Bootstrap intervals on two threads: 1000 replicates of the fixed-bounds
 // TSP at s = 10000 (parametric and nonparametric), 200 replicates of GTSP and
 // UTSP at s = 1000. Each run includes the fit of the sample itself and the
-// jackknife of 100 groups for BCa.
+// jackknife of 100 groups for BCa. The CPU column is the whole process's
+// time, all threads together: on a loaded machine, half of it estimates the
+// real time on two idle cores.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -40,16 +42,16 @@ const FittedDistribution kUTSP = UTSPFit(0, 0.3L, 1, 3, 2, 1.5L);
 
 BENCHMARK_CAPTURE(Bootstrap, tsp_fixed_s10000_parametric, ModelChoice::FixedTSP, kTSP, 10000, 1000,
                   BootstrapKind::Parametric)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK_CAPTURE(Bootstrap, tsp_fixed_s10000_nonparametric, ModelChoice::FixedTSP, kTSP, 10000, 1000,
                   BootstrapKind::Nonparametric)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK_CAPTURE(Bootstrap, gtsp_s1000_parametric, ModelChoice::FixedGTSP, kUTSP, 1000, 200,
                   BootstrapKind::Parametric)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK_CAPTURE(Bootstrap, utsp_s1000_parametric, ModelChoice::FixedUTSP, kUTSP, 1000, 200,
                   BootstrapKind::Parametric)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 
 }  // namespace
 
