@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/BatchFit.h"
+#include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
 #include "command/EstimateCommand.h"
@@ -36,7 +37,8 @@ constexpr const char* kUsage =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
     "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] "
     "[--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n"
-    "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n";
+    "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n"
+    "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -216,18 +218,22 @@ std::string ReadStandardInput() {
 int Run(int argc, char** argv) {
   Options options;
   IntervalRequest intervals;
+  CompareArguments compare;
   std::vector<char*> args(argv, argv + argc);
-  auto error = TakeIntervalOptions(args, intervals);
+  auto error = TakeCompareOptions(args, compare);
+  if (!error) error = TakeIntervalOptions(args, intervals);
+  if (!error && compare.Compare && intervals.Requested) error = "--compare and --intervals go separately";
   if (!error) error = ParseArguments(static_cast<int>(args.size()), args.data(), options);
   if (!error && intervals.Requested && options.batch.Wanted(options.files.size())) {
     error = "--intervals takes one data file";
   }
+  if (!error && compare.Compare && options.batch.Wanted(options.files.size())) error = "--compare takes one data file";
   if (error) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
   }
   if (options.help) {
-    std::cout << kUsage << kHelp << kIntervalHelp << kHelpEnd;
+    std::cout << kUsage << kHelp << kIntervalHelp << kCompareHelp << kHelpEnd;
     return kExitSuccess;
   }
   if (options.batch.Wanted(options.files.size())) {
@@ -253,6 +259,11 @@ int Run(int argc, char** argv) {
   } catch (const DataFileError& error) {
     std::cerr << ErrorBoxText(error.what()) << '\n';
     return kExitDataFile;
+  }
+
+  if (compare.Compare) {
+    const FitStart start{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN};
+    return RunCompare(compare, start, BetaCalcForm, options.json, std::cout);
   }
 
   CollectingView view;

@@ -1,0 +1,197 @@
+#include "cli/CompareCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+#include <span>
+#include <vector>
+
+#include "analysis/Comparison.h"
+#include "cli/JsonText.h"
+
+namespace ostrevy {
+
+namespace {
+
+constexpr int kMaxReplicates = 100000;
+
+template <typename T>
+std::optional<T> ParseCount(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+const char* StatusName(FitStatus status) {
+  switch (status) {
+    case FitStatus::Done: return "ok";
+    case FitStatus::Refused: return "refused";
+    case FitStatus::Fault: return "fault";
+  }
+  return "";
+}
+
+// The columns after the model's name and k, in order: the estimates, the
+// log-likelihood, the criteria, the statistics and the p-values.
+struct Column {
+  const char* name;
+  std::optional<extended> (*value)(const ComparisonRow&);
+};
+
+std::optional<extended> Done(const ComparisonRow& r, extended value) {
+  return r.Done() ? std::optional<extended>(value) : std::nullopt;
+}
+
+// The estimates are the fitted distribution's parameters, so that a row
+// describes it whole: the typed bounds where they are fixed, n = 2 and
+// alpha = 1 where the model holds them.
+const Column kColumns[] = {
+    {"a", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.A); }},
+    {"m", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.M); }},
+    {"b", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.B); }},
+    {"n1", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.N1); }},
+    {"n3", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.N3); }},
+    {"alpha", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.Alpha); }},
+    {"loglik", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.LogLik); }},
+    {"AIC", [](const ComparisonRow& r) { return Done(r, r.Criteria.AIC); }},
+    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
+    {"BIC", [](const ComparisonRow& r) { return Done(r, r.Criteria.BIC); }},
+    {"KS", [](const ComparisonRow& r) { return Done(r, r.Statistics.KS); }},
+    {"CvM", [](const ComparisonRow& r) { return Done(r, r.Statistics.CvM); }},
+    {"AD", [](const ComparisonRow& r) { return Done(r, r.Statistics.AD); }},
+};
+const Column kPValueColumns[] = {
+    {"p_KS", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->KS) : std::nullopt; }},
+    {"p_CvM", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->CvM) : std::nullopt; }},
+    {"p_AD", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->AD) : std::nullopt; }},
+};
+
+std::vector<Column> Columns(bool bootstrap) {
+  std::vector<Column> columns(std::begin(kColumns), std::end(kColumns));
+  if (bootstrap) columns.insert(columns.end(), std::begin(kPValueColumns), std::end(kPValueColumns));
+  return columns;
+}
+
+// A message on one line of a tab-separated table.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+void PrintTable(const Comparison& comparison, const std::vector<Column>& columns, std::ostream& out) {
+  out << "model\tk";
+  for (const Column& c : columns) out << '\t' << c.name;
+  out << "\tstatus\tmessage\n";
+  for (const ComparisonRow& row : comparison.Rows) {
+    out << ModelChoiceName(row.Choice) << '\t' << row.K;
+    for (const Column& c : columns) {
+      out << '\t';
+      if (const auto v = c.value(row)) out << FullPrecision(*v);
+    }
+    out << '\t' << StatusName(row.Outcome.Status) << '\t' << OneLine(row.Outcome.Message()) << '\n';
+  }
+}
+
+void PrintJson(const Comparison& comparison, const std::vector<Column>& columns, std::ostream& out) {
+  out << "[";
+  bool firstRow = true;
+  for (const ComparisonRow& row : comparison.Rows) {
+    out << (firstRow ? "\n" : ",\n") << "  {\"model\": " << JsonString(ModelChoiceName(row.Choice))
+        << ", \"k\": " << row.K;
+    for (const Column& c : columns) {
+      const auto v = c.value(row);
+      out << ", " << JsonString(c.name) << ": " << (v ? JsonNumber(*v) : "null");
+    }
+    if (row.PValues) out << ", \"replicates\": " << row.PValues->Replicates << ", \"failed\": " << row.PValues->Failed;
+    out << ", \"status\": " << JsonString(StatusName(row.Outcome.Status))
+        << ", \"message\": " << JsonString(row.Outcome.Message()) << "}";
+    firstRow = false;
+  }
+  out << (firstRow ? "]\n" : "\n]\n");
+}
+
+}  // namespace
+
+const char* const kCompareHelp =
+    "\n"
+    "Comparison: --compare fits all six model choices (four with a and b fixed,\n"
+    "two with them estimated) from the same starting solution and prints one row\n"
+    "per choice, ranked by AIC: model, k, the estimates, loglik, AIC, AICc, BIC,\n"
+    "the KS, CvM and AD statistics, status and message (--json: a JSON array).\n"
+    "  --bootstrap B              adds parametric-bootstrap p-values p_KS, p_CvM,\n"
+    "                             p_AD from B replicates refitted with each model\n"
+    "  --seed S                   the replicates' seed, 0 to 2^64 - 1 (default 0)\n"
+    "Exit status of a comparison: 0 at least one choice fitted, 1 none did,\n"
+    "2 data file unreadable, 64 bad usage.\n";
+
+std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareArguments& arguments) {
+  const auto named = [](const std::string& arg, const char* name) {
+    return arg == name || arg.rfind(std::string(name) + "=", 0) == 0;
+  };
+  arguments.Compare = std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
+                                  [](const char* a) { return std::string(a) == "--compare"; });
+  std::vector<char*> kept;
+  std::optional<std::string> bootstrap, seed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    if (i == 0 || !arguments.Compare) {
+      if (i > 0 && named(arg, "--bootstrap")) return "--bootstrap goes with --compare";
+      kept.push_back(args[i]);
+      continue;
+    }
+    if (arg == "--compare") continue;
+    std::optional<std::string>* slot = named(arg, "--bootstrap") ? &bootstrap : named(arg, "--seed") ? &seed : nullptr;
+    if (!slot) {
+      kept.push_back(args[i]);
+      continue;
+    }
+    if (const auto eq = arg.find('='); eq != std::string::npos) {
+      *slot = arg.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) return "option " + arg + " needs a value";
+      *slot = args[++i];
+    }
+  }
+  args = kept;
+  if (bootstrap) {
+    const auto count = ParseCount<int>(*bootstrap);
+    if (!count || *count < 1 || *count > kMaxReplicates) {
+      return "--bootstrap takes a count of replicates from 1 to " + std::to_string(kMaxReplicates) + ", not " +
+             *bootstrap;
+    }
+    arguments.Bootstrap = *count;
+  }
+  if (seed) {
+    const auto value = ParseCount<std::uint64_t>(*seed);
+    if (!value) return "--seed takes a whole number from 0 to 2^64 - 1, not " + *seed;
+    arguments.Seed = *value;
+  }
+  return std::nullopt;
+}
+
+int RunCompare(const CompareArguments& arguments, const FitStart& start, const TBetaCalcForm& store, bool json,
+               std::ostream& out) {
+  FitWorkspace workspace;
+  LoadSample(workspace.Store,
+             std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
+  std::optional<Comparison> comparison = CompareModels(start, workspace);
+  if (arguments.Bootstrap) {
+    BootstrapRequest request;
+    request.Replicates = *arguments.Bootstrap;
+    request.Seed = arguments.Seed;
+    AddBootstrapPValues(*comparison, request);
+  }
+  const std::vector<Column> columns = Columns(arguments.Bootstrap.has_value());
+  if (json) {
+    PrintJson(*comparison, columns, out);
+  } else {
+    PrintTable(*comparison, columns, out);
+  }
+  return comparison->Best() ? 0 : 1;
+}
+
+}  // namespace ostrevy

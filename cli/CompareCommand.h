@@ -1,0 +1,35 @@
+#pragma once
+// ostrevy-fit --compare: all six model choices fitted to one sample, with
+// goodness-of-fit statistics and, on request, bootstrap p-values.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+#include <cstdint>
+
+#include "command/FitSample.h"
+
+namespace ostrevy {
+
+struct CompareArguments {
+  bool Compare = false;              // --compare
+  std::optional<int> Bootstrap;      // --bootstrap B
+  std::uint64_t Seed = 0;            // --seed S (default 0)
+};
+
+// The options' lines of the help text.
+extern const char* const kCompareHelp;
+
+// With --compare among `args`, takes --compare, --bootstrap and --seed (and
+// their --name=value forms) out of them, leaving the others in order; without
+// it, takes nothing but refuses --bootstrap. Returns the text of a usage error.
+std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareArguments& arguments);
+
+// Prints the comparison of the sample in `store` (tab-separated with a
+// header, or a JSON array) on `out`. Returns the exit status: 0 when at least
+// one choice was fitted, 1 when every choice was refused or faulted.
+int RunCompare(const CompareArguments& arguments, const FitStart& start, const TBetaCalcForm& store, bool json,
+               std::ostream& out);
+
+}  // namespace ostrevy
