@@ -1,6 +1,7 @@
 #include "analysis/Comparison.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -60,22 +61,36 @@ const ComparisonRow* Comparison::Best() const {
   return !Rows.empty() && Rows.front().Done() ? &Rows.front() : nullptr;
 }
 
-std::optional<Comparison> CompareModels(const FitStart& start, FitWorkspace& workspace,
-                                        const std::atomic<bool>* cancel) {
+std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspace& workspace,
+                                        const std::atomic<bool>* cancel, int threads) {
   Comparison out;
   out.SampleSize = workspace.Store.DataCount;
   out.Start = start;
-  for (const ModelChoice choice : kAllModelChoices) {
-    if (cancel && cancel->load()) return std::nullopt;
-    ComparisonRow row;
-    row.Choice = choice;
-    row.K = EstimatedParameterCount(choice);
-    row.Outcome = FitSample(choice, start, workspace);
+  const std::span<const extended> sample = SampleOf(workspace.Store);
+  // The six fits in parallel, each on a thread's own workspace holding the
+  // sample; the two with the bounds estimated, by far the longest, first.
+  constexpr std::array<ModelChoice, 6> kOrder = {ModelChoice::BoundsTSP,   ModelChoice::BoundsTriangular,
+                                                 ModelChoice::FixedUTSP,   ModelChoice::FixedGTSP,
+                                                 ModelChoice::FixedTSP,    ModelChoice::FixedTriangular};
+  std::array<ComparisonRow, 6> rows;
+  ReplicateControl control;
+  control.Cancel = cancel;
+  control.Threads = threads;
+  const auto work = [&](int index, FitWorkspace& own, std::mt19937_64&) {
+    ComparisonRow& row = rows[static_cast<std::size_t>(index)];
+    row.Choice = kOrder[static_cast<std::size_t>(index)];
+    row.K = EstimatedParameterCount(row.Choice);
+    LoadSample(own.Store, sample);
+    row.Outcome = FitSample(row.Choice, start, own);
     if (row.Done()) {
       row.Criteria = Criteria(row.Outcome.Results.LogLik, row.K, out.SampleSize);
-      row.Statistics = GoodnessOfFit(row.Outcome.Results.Fit, SampleOf(workspace.Store));
+      row.Statistics = GoodnessOfFit(row.Outcome.Results.Fit, sample);
     }
-    out.Rows.push_back(std::move(row));
+  };
+  if (!RunReplicates(static_cast<int>(rows.size()), control, work)) return std::nullopt;
+  // Choice order first, so that equal AIC values keep it.
+  for (const ModelChoice choice : kAllModelChoices) {
+    out.Rows.push_back(*std::find_if(rows.begin(), rows.end(), [&](const ComparisonRow& r) { return r.Choice == choice; }));
   }
   std::stable_sort(out.Rows.begin(), out.Rows.end(), [](const ComparisonRow& x, const ComparisonRow& y) {
     if (x.Done() != y.Done()) return x.Done();

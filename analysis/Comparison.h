@@ -46,11 +46,13 @@ struct Comparison {
   const ComparisonRow* Best() const;
 };
 
-// Fits every choice to the sample in workspace.Store. A refused or faulted
-// choice becomes a row with its messages; the others still run. Returns
-// nothing when `cancel` became true between two fits.
-std::optional<Comparison> CompareModels(const FitStart& start, FitWorkspace& workspace,
-                                        const std::atomic<bool>* cancel = nullptr);
+// Fits every choice to the sample in workspace.Store, in parallel on
+// `threads` threads (0: one per core), each on a workspace of its own; the
+// rows do not depend on the threads. A refused or faulted choice becomes a
+// row with its messages; the others still run. Returns nothing when `cancel`
+// became true before every fit had run.
+std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspace& workspace,
+                                        const std::atomic<bool>* cancel = nullptr, int threads = 0);
 
 struct BootstrapRequest {
   int Replicates = 0;

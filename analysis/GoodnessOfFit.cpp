@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace ostrevy {
 
@@ -26,13 +27,17 @@ Tails TailsAt(const FittedDistribution& fit, extended x) {
   const extended w = fit.N1 * fit.N3 / (fit.Alpha * m * fit.N3 + mc * fit.N1);
   const extended left = fit.M > fit.A ? w * fit.Alpha * m / fit.N1 : 0.0L;
   const extended right = fit.M < fit.B ? w * mc / fit.N3 : 0.0L;
+  // The piece's own tail by its power; the other one as 1 minus it while
+  // that keeps its digits (the tail at most 1/2), else by expm1.
   Tails t;
   if (fit.M > fit.A && x <= fit.M) {
     t.lower = left * std::pow((x - fit.A) / (fit.M - fit.A), fit.N1);
-    t.upper = right - left * std::expm1(fit.N1 * std::log1p(-(fit.M - x) / (fit.M - fit.A)));
+    t.upper = t.lower <= 0.5L ? 1 - t.lower
+                              : right - left * std::expm1(fit.N1 * std::log1p(-(fit.M - x) / (fit.M - fit.A)));
   } else {
     t.upper = right * std::pow((fit.B - x) / (fit.B - fit.M), fit.N3);
-    t.lower = left - right * std::expm1(fit.N3 * std::log1p(-(x - fit.M) / (fit.B - fit.M)));
+    t.lower = t.upper <= 0.5L ? 1 - t.upper
+                              : left - right * std::expm1(fit.N3 * std::log1p(-(x - fit.M) / (fit.B - fit.M)));
   }
   return {std::clamp(t.lower, 0.0L, 1.0L), std::clamp(t.upper, 0.0L, 1.0L)};
 }
@@ -44,18 +49,20 @@ extended UpperTail(const FittedDistribution& fit, extended x) { return TailsAt(f
 FitStatistics GoodnessOfFit(const FittedDistribution& fit, std::span<const extended> sorted) {
   const std::size_t count = sorted.size();
   const extended s = static_cast<extended>(count);
+  std::vector<Tails> tails(count);
+  for (std::size_t k = 0; k < count; ++k) tails[k] = TailsAt(fit, sorted[k]);
   FitStatistics out;
   extended cvm = 1 / (12 * s);
   extended ad = 0;
   bool adInfinite = false;
   for (std::size_t k = 0; k < count; ++k) {
     const extended i = static_cast<extended>(k + 1);
-    const extended u = TailsAt(fit, sorted[k]).lower;
+    const extended u = tails[k].lower;
     out.KS = std::max({out.KS, i / s - u, u - (i - 1) / s});
     const extended d = u - (2 * i - 1) / (2 * s);
     cvm += d * d;
     // ln u_i + ln(1 - u_(s+1-i))
-    const extended tail = TailsAt(fit, sorted[count - 1 - k]).upper;
+    const extended tail = tails[count - 1 - k].upper;
     if (!(u > 0) || !(tail > 0)) {
       adInfinite = true;
     } else {
