@@ -12,9 +12,11 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <exception>
 
+#include "app/ComparePage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
 #include "app/WindowSet.h"
@@ -95,6 +97,9 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   ui_->Button2->setFocus();
 
   setAcceptDrops(true);
+  auto* compare = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+  compare->setObjectName(QStringLiteral("CompareShortcut"));
+  connect(compare, &QShortcut::activated, this, [this] { Run([this] { OpenCompare(); }); });
   for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) edit->installEventFilter(this);
 }
 
@@ -155,6 +160,27 @@ void TMainForm::ReadDataFile(const QString& name) {
   ui_->Panel5->setText(QString::fromStdString(summary.First));
   ui_->Panel6->setText(QString::fromStdString(summary.Size));
   ui_->Panel7->setText(QString::fromStdString(summary.Last));
+  // A comparison of the sample read before is dropped.
+  if (comparePage_) FeedCompare();
+}
+
+void TMainForm::FeedCompare() {
+  const TBetaCalcForm& store = *forms_.BetaCalcForm;
+  std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
+  comparePage_->SetSample(std::move(sample), FitStart{Text(ui_->Edit1), Text(ui_->Edit2), Text(ui_->Edit3),
+                                                      Text(ui_->Edit4)});
+}
+
+void TMainForm::OpenCompare() {
+  if (!comparePage_) {
+    comparePage_ = std::make_unique<ComparePage>();
+    comparePage_->setWindowTitle(QStringLiteral("Ostrevy: compare"));
+    comparePage_->setAttribute(Qt::WA_QuitOnClose, false);
+    comparePage_->resize(1000, 680);
+  }
+  FeedCompare();
+  comparePage_->show();
+  comparePage_->raise();
 }
 
 void TMainForm::Button2Click() {
@@ -193,6 +219,7 @@ void TMainForm::ShowFit(const EstimateResults& results) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (fitForm_) fitForm_->close();
+  if (comparePage_) comparePage_->close();
   QWidget::closeEvent(event);
 }
 

@@ -13,6 +13,7 @@ class MainForm;
 
 namespace ostrevy {
 
+class ComparePage;
 class Dialogs;
 class TFitForm;
 struct TWindowSet;
@@ -37,6 +38,11 @@ class TMainForm : public QWidget {
 
   // The fit view, a window of its own; shown by the first successful estimate.
   TFitForm* FitForm() const { return fitForm_.get(); }
+  // The Compare page, a window of its own opened by Ctrl+K with the loaded
+  // sample and the typed starting solution; null until first opened. Reading
+  // another data file hands it the new sample, which drops the old comparison.
+  ComparePage* Compare() const { return comparePage_.get(); }
+  void OpenCompare();
 
   // The ordered data file a drag carries: one local file named *.txt, or empty.
   static QString DroppedDataFile(const QMimeData* data);
@@ -62,6 +68,8 @@ class TMainForm : public QWidget {
   void FitLabelsToText();
   // Reads the named ordered data file and shows X(1), s and X(s).
   void ReadDataFile(const QString& name);
+  // Hands the loaded sample and the typed start to the Compare page.
+  void FeedCompare();
   // Draws the fit of the estimate just run.
   void ShowFit(const EstimateResults& results);
 
@@ -76,6 +84,7 @@ class TMainForm : public QWidget {
   // File" (its filter); the Dialogs seam shows the dialog.
   QObject* openDialog1_ = nullptr;
   std::unique_ptr<TFitForm> fitForm_;
+  std::unique_ptr<ComparePage> comparePage_;
   bool activated_ = false;
   bool fitPlaced_ = false;
 };

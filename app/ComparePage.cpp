@@ -1,0 +1,489 @@
+#include "app/ComparePage.h"
+
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/FitPlot.h"
+
+namespace ostrevy {
+
+namespace {
+
+constexpr int kCurveSteps = 300;
+constexpr int kCheckColumn = 0;
+constexpr int kModelColumn = 1;
+
+// One colour per model choice, in the order of kAllModelChoices.
+const QColor kColours[] = {QColor(0xc0, 0x20, 0x20), QColor(0x20, 0x80, 0x30), QColor(0x80, 0x30, 0xb0),
+                           QColor(0xe0, 0x80, 0x10), QColor(0x10, 0x90, 0xa0), QColor(0x60, 0x60, 0x60)};
+
+std::size_t ChoiceIndex(ModelChoice choice) {
+  return static_cast<std::size_t>(std::find(kAllModelChoices.begin(), kAllModelChoices.end(), choice) -
+                                  kAllModelChoices.begin());
+}
+
+// The table's value columns after the check box and the model.
+struct Column {
+  const char* name;
+  std::optional<extended> (*value)(const ComparisonRow&);
+};
+std::optional<extended> IfDone(const ComparisonRow& r, extended v) {
+  return r.Done() ? std::optional<extended>(v) : std::nullopt;
+}
+const Column kColumns[] = {
+    {"k", [](const ComparisonRow& r) { return std::optional<extended>(r.K); }},
+    {"a", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.A); }},
+    {"m", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.M); }},
+    {"b", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.B); }},
+    {"n1", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N1); }},
+    {"n3", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N3); }},
+    {"alpha", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.Alpha); }},
+    {"loglik", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.LogLik); }},
+    {"AIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.AIC); }},
+    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
+    {"BIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.BIC); }},
+    {"KS", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.KS); }},
+    {"CvM", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.CvM); }},
+    {"AD", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.AD); }},
+    {"p_KS", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->KS) : std::nullopt; }},
+    {"p_CvM", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->CvM) : std::nullopt; }},
+    {"p_AD", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->AD) : std::nullopt; }},
+};
+constexpr int kValueColumns = static_cast<int>(std::size(kColumns));
+constexpr int kStatusColumn = 2 + kValueColumns;
+constexpr int kMessageColumn = kStatusColumn + 1;
+constexpr int kColumnCount = kMessageColumn + 1;
+
+// Sorts by the number behind the text; cells without one sort after all numbers.
+class NumberItem : public QTableWidgetItem {
+ public:
+  NumberItem(const QString& text, double value) : QTableWidgetItem(text) { setData(Qt::UserRole, value); }
+  bool operator<(const QTableWidgetItem& other) const override {
+    return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
+  }
+};
+
+QString NumberText(extended v) {
+  if (std::isinf(v)) return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+  return QString::number(static_cast<double>(v), 'g', 10);
+}
+
+const char* StatusName(FitStatus status) {
+  switch (status) {
+    case FitStatus::Done: return "ok";
+    case FitStatus::Refused: return "refused";
+    case FitStatus::Fault: return "fault";
+  }
+  return "";
+}
+
+QLineSeries* Line(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  series->setObjectName(objectName);
+  QList<QPointF> list;
+  list.reserve(static_cast<qsizetype>(points.size()));
+  for (const PlotPoint& p : points) {
+    const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
+    if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);
+  }
+  series->replace(list);
+  return series;
+}
+
+void Attach(QChart* chart, const QString& xTitle, double left, double right, const QString& yTitle, double top) {
+  auto* x = new QValueAxis;
+  x->setTitleText(xTitle);
+  x->setRange(left, right);
+  auto* y = new QValueAxis;
+  y->setTitleText(yTitle);
+  y->setRange(0, top);
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  for (QAbstractSeries* s : chart->series()) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
+  chart->legend()->setAlignment(Qt::AlignRight);
+}
+
+void Replace(QChartView* view, QChart* chart) {
+  QChart* old = view->chart();
+  view->setChart(chart);
+  delete old;
+}
+
+// What the worker thread hands back; read by the page once the thread ended.
+struct WorkerResult {
+  std::optional<Comparison> comparison;
+  std::atomic<int> done{0};
+  std::atomic<int> total{0};
+};
+
+}  // namespace
+
+ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ComparePage"));
+  SaveFileName = [](QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export comparison"), QString(),
+                                        QStringLiteral("CSV files (*.csv)"));
+  };
+
+  startButton_ = new QPushButton(QStringLiteral("Compare"), this);
+  startButton_->setObjectName(QStringLiteral("CompareButton"));
+  replicates_ = new QSpinBox(this);
+  replicates_->setObjectName(QStringLiteral("Replicates"));
+  replicates_->setRange(0, 100000);
+  replicates_->setSingleStep(100);
+  replicates_->setToolTip(QStringLiteral("Bootstrap replicates for p-values (0: none)"));
+  seed_ = new QSpinBox(this);
+  seed_->setObjectName(QStringLiteral("Seed"));
+  seed_->setRange(0, 2147483647);
+  seed_->setValue(0);
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("Progress"));
+  copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
+  copyButton_->setObjectName(QStringLiteral("CopyButton"));
+  exportButton_ = new QPushButton(QStringLiteral("Export CSV..."), this);
+  exportButton_->setObjectName(QStringLiteral("ExportButton"));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("CompareStatus"));
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(startButton_);
+  bar->addWidget(new QLabel(QStringLiteral("Bootstrap replicates:"), this));
+  bar->addWidget(replicates_);
+  bar->addWidget(new QLabel(QStringLiteral("Seed:"), this));
+  bar->addWidget(seed_);
+  bar->addWidget(progress_, 1);
+  bar->addWidget(cancelButton_);
+  bar->addWidget(copyButton_);
+  bar->addWidget(exportButton_);
+
+  table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setObjectName(QStringLiteral("CompareTable"));
+  QStringList headers = {QString(), QStringLiteral("model")};
+  for (const Column& c : kColumns) headers << QString::fromLatin1(c.name);
+  headers << QStringLiteral("status") << QStringLiteral("message");
+  table_->setHorizontalHeaderLabels(headers);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->verticalHeader()->setVisible(false);
+  table_->horizontalHeader()->setStretchLastSection(true);
+
+  densityView_ = new QChartView(this);
+  densityView_->setObjectName(QStringLiteral("CompareDensityChart"));
+  densityView_->setRenderHint(QPainter::Antialiasing);
+  cdfView_ = new QChartView(this);
+  cdfView_->setObjectName(QStringLiteral("CompareCdfChart"));
+  cdfView_->setRenderHint(QPainter::Antialiasing);
+  auto* charts = new QHBoxLayout;
+  charts->addWidget(densityView_, 1);
+  charts->addWidget(cdfView_, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(bar);
+  layout->addWidget(status_);
+  layout->addWidget(table_, 2);
+  layout->addLayout(charts, 3);
+
+  connect(startButton_, &QPushButton::clicked, this, &ComparePage::Start);
+  connect(cancelButton_, &QPushButton::clicked, this, &ComparePage::Cancel);
+  connect(copyButton_, &QPushButton::clicked, this, &ComparePage::CopyTable);
+  connect(exportButton_, &QPushButton::clicked, this, &ComparePage::ExportCsv);
+  connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() == kCheckColumn) RowToggled(item->row());
+  });
+  SetBusy(false);
+}
+
+ComparePage::~ComparePage() {
+  if (worker_) {
+    cancel_->store(true);
+    worker_->wait();
+    delete worker_;
+  }
+}
+
+void ComparePage::SetSample(std::vector<extended> sorted, const FitStart& start) {
+  if (sorted == sample_ && start.A == start_.A && start.M == start_.M && start.B == start_.B &&
+      start.N == start_.N && generation_ > 0) {
+    return;  // the same sample and start: what is shown or running stays
+  }
+  Cancel();
+  ++generation_;
+  sample_ = std::move(sorted);
+  start_ = start;
+  result_.reset();
+  table_->setRowCount(0);
+  Replace(densityView_, new QChart);
+  Replace(cdfView_, new QChart);
+  status_->setText(sample_.empty() ? QStringLiteral("No sample: read an ordered data file first")
+                                   : QStringLiteral("%1 values; press Compare").arg(sample_.size()));
+  SetBusy(worker_ != nullptr);
+}
+
+void ComparePage::Start() {
+  if (worker_ || sample_.empty()) return;
+  const quint64 generation = ++generation_;
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  auto shared = std::make_shared<WorkerResult>();
+  const std::vector<extended> sample = sample_;
+  const FitStart start = start_;
+  const int replicates = replicates_->value();
+  const auto seed = static_cast<std::uint64_t>(seed_->value());
+  const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+  shared->total = 6;
+  worker_ = QThread::create([sample, start, replicates, seed, cancel, shared] {
+    FitWorkspace workspace;
+    LoadSample(workspace.Store, sample);
+    std::optional<Comparison> c = CompareModels(start, workspace, cancel.get());
+    shared->done = 6;
+    if (c && replicates > 0) {
+      BootstrapRequest request;
+      request.Replicates = replicates;
+      request.Seed = seed;
+      request.Cancel = cancel.get();
+      request.Progress = [shared](int done, int total) {
+        shared->total = 6 + total;
+        shared->done = 6 + done;
+      };
+      if (!AddBootstrapPValues(*c, request)) c.reset();
+    }
+    if (!cancel->load()) shared->comparison = std::move(c);
+  });
+  // Progress from the worker's counters, read on this thread.
+  auto* timer = new QTimer(worker_);
+  timer->setInterval(100);
+  connect(timer, &QTimer::timeout, this, [this, shared] {
+    progress_->setMaximum(std::max(1, shared->total.load()));
+    progress_->setValue(shared->done.load());
+  });
+  connect(worker_, &QThread::finished, this, [this, generation, shared, timer] {
+    timer->stop();
+    QThread* ended = worker_;
+    worker_ = nullptr;
+    ended->deleteLater();
+    const bool current = generation == generation_ && shared->comparison && !cancel_->load();
+    if (current) Show(std::move(*shared->comparison));
+    SetBusy(false);
+    if (!current && generation == generation_) status_->setText(QStringLiteral("Cancelled"));
+    emit Finished(current);
+  });
+  progress_->setRange(0, 6);
+  progress_->setValue(0);
+  status_->setText(replicates > 0 ? QStringLiteral("Fitting the six models, then %1 bootstrap replicates each...")
+                                        .arg(replicates)
+                                  : QStringLiteral("Fitting the six models..."));
+  SetBusy(true);
+  timer->start();
+  worker_->start();
+}
+
+void ComparePage::Cancel() {
+  if (worker_ && cancel_) cancel_->store(true);
+}
+
+void ComparePage::SetBusy(bool busy) {
+  startButton_->setEnabled(!busy && !sample_.empty());
+  cancelButton_->setEnabled(busy);
+  progress_->setVisible(busy);
+  copyButton_->setEnabled(!busy && result_.has_value());
+  exportButton_->setEnabled(!busy && result_.has_value());
+}
+
+void ComparePage::Show(Comparison comparison) {
+  result_ = std::move(comparison);
+  const bool pValues = std::any_of(result_->Rows.begin(), result_->Rows.end(),
+                                   [](const ComparisonRow& r) { return r.PValues.has_value(); });
+  QSignalBlocker block(table_);
+  table_->setSortingEnabled(false);
+  table_->setRowCount(static_cast<int>(result_->Rows.size()));
+  const ComparisonRow* best = result_->Best();
+  for (int i = 0; i < static_cast<int>(result_->Rows.size()); ++i) {
+    const ComparisonRow& row = result_->Rows[static_cast<std::size_t>(i)];
+    auto* check = new NumberItem(QString(), i);
+    check->setFlags(row.Done() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
+    if (row.Done()) check->setCheckState(Qt::Checked);
+    check->setData(Qt::DecorationRole, kColours[ChoiceIndex(row.Choice)]);
+    table_->setItem(i, kCheckColumn, check);
+    auto* model = new QTableWidgetItem(QString::fromLatin1(ModelChoiceName(row.Choice)));
+    model->setData(Qt::UserRole + 1, static_cast<int>(ChoiceIndex(row.Choice)));
+    table_->setItem(i, kModelColumn, model);
+    for (int c = 0; c < kValueColumns; ++c) {
+      const auto v = kColumns[c].value(row);
+      const double key = v ? static_cast<double>(*v) : std::numeric_limits<double>::infinity();
+      table_->setItem(i, 2 + c, new NumberItem(v ? NumberText(*v) : QString(), key));
+    }
+    table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(StatusName(row.Outcome.Status))));
+    table_->setItem(i, kMessageColumn, new QTableWidgetItem(QString::fromStdString(row.Outcome.Message())));
+    if (&row == best) {
+      for (int c = 0; c < kColumnCount; ++c) {
+        QTableWidgetItem* item = table_->item(i, c);
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+        item->setBackground(QColor(0xdf, 0xf0, 0xd8));
+        item->setData(Qt::UserRole + 2, true);  // the best row
+      }
+      model->setToolTip(QStringLiteral("Best by AIC"));
+    }
+  }
+  for (int c = 0; c < 3; ++c) table_->setColumnHidden(2 + kValueColumns - 3 + c, !pValues);
+  // Sorting on: the rows in rank order, which the first column holds.
+  table_->setSortingEnabled(true);
+  table_->sortItems(kCheckColumn, Qt::AscendingOrder);
+  table_->resizeColumnsToContents();
+  status_->setText(best ? QStringLiteral("Best by AIC: %1").arg(QString::fromLatin1(ModelChoiceName(best->Choice)))
+                        : QStringLiteral("No model could be fitted"));
+  Redraw();
+}
+
+void ComparePage::RowToggled(int row) {
+  const QTableWidgetItem* model = table_->item(row, kModelColumn);
+  const QTableWidgetItem* check = table_->item(row, kCheckColumn);
+  if (!model || !check) return;
+  const QString name = model->text();
+  const bool on = check->checkState() == Qt::Checked;
+  for (QChartView* view : {densityView_, cdfView_}) {
+    if (!view->chart()) continue;
+    for (QAbstractSeries* s : view->chart()->series()) {
+      if (s->property("model").toString() == name) s->setVisible(on);
+    }
+  }
+}
+
+void ComparePage::Redraw() {
+  auto* density = new QChart;
+  auto* cdf = new QChart;
+  density->setTitle(QStringLiteral("Fitted densities"));
+  cdf->setTitle(QStringLiteral("Distribution functions"));
+  if (result_ && !sample_.empty()) {
+    extended lo = sample_.front(), hi = sample_.back();
+    for (const ComparisonRow& row : result_->Rows) {
+      if (!row.Done()) continue;
+      lo = std::min(lo, row.Outcome.Results.Fit.A);
+      hi = std::max(hi, row.Outcome.Results.Fit.B);
+    }
+    const extended margin = (hi - lo) / 50;
+    const Histogram histogram =
+        SampleHistogram(sample_, HistogramBinCount(static_cast<int>(sample_.size())), (hi - lo) / 50);
+    extended ceiling = 0;
+    for (extended h : histogram.Heights) ceiling = std::max(ceiling, h);
+    ceiling *= 1.1L;
+    if (const ComparisonRow* best = result_->Best()) {
+      ceiling = std::max(ceiling, DensityCeiling(best->Outcome.Results.Fit, histogram));
+    }
+    std::vector<PlotPoint> outline;
+    if (histogram.Bins() > 0) outline.push_back({histogram.Edges.front(), 0});
+    for (int i = 0; i < histogram.Bins(); ++i) {
+      outline.push_back({histogram.Edges[i], histogram.Heights[i]});
+      outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
+      outline.push_back({histogram.Edges[i + 1], 0});
+    }
+    auto* bars = new QAreaSeries(Line(QString(), QStringLiteral("CompareHistogramOutline"), outline));
+    bars->setName(QStringLiteral("Sample"));
+    bars->setObjectName(QStringLiteral("CompareHistogram"));
+    bars->setColor(QColor(0xd8, 0xe4, 0xf2));
+    bars->setBorderColor(QColor(0x8a, 0xa4, 0xc4));
+    density->addSeries(bars);
+    auto* empirical = Line(QStringLiteral("Empirical"), QStringLiteral("CompareEmpiricalCdf"),
+                           EmpiricalCdf(sample_, lo - margin, hi + margin));
+    empirical->setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+    cdf->addSeries(empirical);
+    for (const ComparisonRow& row : result_->Rows) {
+      if (!row.Done()) continue;
+      const QString name = QString::fromLatin1(ModelChoiceName(row.Choice));
+      const QColor colour = kColours[ChoiceIndex(row.Choice)];
+      auto* d = Line(name, QStringLiteral("Density:") + name, DensityCurve(row.Outcome.Results.Fit, kCurveSteps, ceiling));
+      auto* f = Line(name, QStringLiteral("Cdf:") + name, CdfCurve(row.Outcome.Results.Fit, kCurveSteps));
+      for (QLineSeries* s : {d, f}) {
+        s->setPen(QPen(colour, 1.8));
+        s->setProperty("model", name);
+      }
+      density->addSeries(d);
+      cdf->addSeries(f);
+    }
+    Attach(density, QStringLiteral("x"), static_cast<double>(lo - margin), static_cast<double>(hi + margin),
+           QStringLiteral("Density"), static_cast<double>(ceiling));
+    Attach(cdf, QStringLiteral("x"), static_cast<double>(lo - margin), static_cast<double>(hi + margin),
+           QStringLiteral("Probability"), 1.05);
+  }
+  Replace(densityView_, density);
+  Replace(cdfView_, cdf);
+  for (int row = 0; row < table_->rowCount(); ++row) RowToggled(row);
+}
+
+QString ComparePage::TextOf(QChar separator, bool quote) const {
+  const auto cell = [&](QString text) {
+    if (quote && (text.contains(separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')))) {
+      text.replace(QLatin1String("\""), QLatin1String("\"\""));
+      return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    if (!quote) text.replace(separator, QLatin1Char(' '));
+    return text;
+  };
+  QStringList lines;
+  QStringList header;
+  for (int c = kModelColumn; c < kColumnCount; ++c) {
+    if (!table_->isColumnHidden(c)) header << cell(table_->horizontalHeaderItem(c)->text());
+  }
+  lines << header.join(separator);
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    QStringList fields;
+    for (int c = kModelColumn; c < kColumnCount; ++c) {
+      if (table_->isColumnHidden(c)) continue;
+      const QTableWidgetItem* item = table_->item(r, c);
+      fields << cell(item ? item->text() : QString());
+    }
+    lines << fields.join(separator);
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString ComparePage::TableText() const { return TextOf(QLatin1Char('\t'), false); }
+
+QString ComparePage::CsvText() const { return TextOf(QLatin1Char(','), true); }
+
+void ComparePage::CopyTable() const { QApplication::clipboard()->setText(TableText()); }
+
+bool ComparePage::ExportCsv() {
+  if (!result_) return false;
+  const QString name = SaveFileName(this);
+  if (name.isEmpty()) return false;
+  QFile file(name);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    status_->setText(QStringLiteral("Could not write %1: %2").arg(name, file.errorString()));
+    return false;
+  }
+  const QByteArray bytes = CsvText().toUtf8();
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  if (!written) status_->setText(QStringLiteral("Could not write %1: %2").arg(name, file.errorString()));
+  return written;
+}
+
+}  // namespace ostrevy

@@ -1,0 +1,96 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "analysis/Comparison.h"
+
+class QChartView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QThread;
+
+namespace ostrevy {
+
+// The Compare page: all six model choices fitted to the loaded sample, as a
+// table (sortable, the best row by AIC marked, copied as tab-separated text
+// or exported as CSV) and as the six fitted densities over one histogram and
+// the six distribution functions over the empirical one, each shown or
+// hidden by its row's check box. The fits run on a thread of their own, with
+// progress and Cancel; the main window's fields are never touched.
+class ComparePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ComparePage(QWidget* parent = nullptr);
+  ~ComparePage() override;
+
+  // The sample to compare (ascending) and the starting solution as typed.
+  // A different sample or start cancels a running comparison and clears the
+  // shown one: a result is only ever shown against the sample it was made
+  // from. The same sample and start again change nothing.
+  void SetSample(std::vector<extended> sorted, const FitStart& start);
+
+  // Starts a comparison of the current sample, with bootstrap p-values when
+  // the replicates box is above 0. Does nothing while one runs.
+  void Start();
+  // Stops the running comparison; nothing of it is shown.
+  void Cancel();
+  bool Busy() const { return worker_ != nullptr; }
+
+  // The comparison shown, if any.
+  const std::optional<Comparison>& Result() const { return result_; }
+  // The table as shown (in its current order), tab-separated with a header.
+  QString TableText() const;
+  // The same as comma-separated values.
+  QString CsvText() const;
+  // Puts TableText on the clipboard.
+  void CopyTable() const;
+  // Writes CsvText to the file SaveFileName names; false when it could not.
+  bool ExportCsv();
+
+  // Asks for the file an export writes; an empty name cancels. Replaced by tests.
+  std::function<QString(QWidget*)> SaveFileName;
+
+ signals:
+  // A comparison ended: shown (true) or cancelled and discarded (false).
+  void Finished(bool shown);
+
+ private:
+  void Show(Comparison comparison);
+  void SetBusy(bool busy);
+  void RowToggled(int row);
+  void Redraw();
+  QString TextOf(QChar separator, bool quote) const;
+
+  std::vector<extended> sample_;
+  FitStart start_;
+  // Rises with every new sample and every start; a finished run whose number
+  // is no longer current is discarded.
+  quint64 generation_ = 0;
+  std::optional<Comparison> result_;
+
+  QThread* worker_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+
+  QPushButton* startButton_;
+  QPushButton* cancelButton_;
+  QPushButton* copyButton_;
+  QPushButton* exportButton_;
+  QSpinBox* replicates_;
+  QSpinBox* seed_;
+  QProgressBar* progress_;
+  QLabel* status_;
+  QTableWidget* table_;
+  QChartView* densityView_;
+  QChartView* cdfView_;
+};
+
+}  // namespace ostrevy
