@@ -1,7 +1,11 @@
 // The comparison of the six model choices at s = 10000, and 200 bootstrap
-// replicates of the four fixed-bounds models at s = 1000 on all cores.
+// replicates of the four fixed-bounds models at s = 1000 on all cores. Besides
+// the real time, cpu_s is the process's CPU time over all threads per
+// iteration: on a loaded machine the real time tells little, and cpu_s over
+// the number of cores bounds the real time an idle machine would take.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <random>
 
 #include "analysis/Comparison.h"
@@ -10,6 +14,12 @@
 namespace {
 
 using namespace ostrevy;
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // A TSP sample on (0, 1), mode 0.3, n = 3.
 void Load(FitWorkspace& workspace, std::int32_t s) {
@@ -20,7 +30,9 @@ void Load(FitWorkspace& workspace, std::int32_t s) {
 void BM_Compare(benchmark::State& state) {
   FitWorkspace workspace;
   Load(workspace, static_cast<std::int32_t>(state.range(0)));
+  const double cpu = ProcessSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(CompareModels(FitStart{}, workspace));
+  state.counters["cpu_s"] = (ProcessSeconds() - cpu) / static_cast<double>(state.iterations());
 }
 
 void BM_BootstrapFixedBounds(benchmark::State& state) {
@@ -32,10 +44,12 @@ void BM_BootstrapFixedBounds(benchmark::State& state) {
   request.Seed = 1;
   request.Choices = {ModelChoice::FixedTriangular, ModelChoice::FixedTSP, ModelChoice::FixedGTSP,
                      ModelChoice::FixedUTSP};
+  const double cpu = ProcessSeconds();
   for (auto _ : state) {
     Comparison c = base;
     benchmark::DoNotOptimize(AddBootstrapPValues(c, request));
   }
+  state.counters["cpu_s"] = (ProcessSeconds() - cpu) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_Compare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
