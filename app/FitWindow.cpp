@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QToolBar>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -77,9 +78,15 @@ TFitForm::TFitForm() {
   setAttribute(Qt::WA_QuitOnClose, false);
   densityView_ = MakeView(this, QStringLiteral("DensityChart"));
   cdfView_ = MakeView(this, QStringLiteral("CdfChart"));
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("FitToolBar"));
+  QAction* compare = toolbar->addAction(QStringLiteral("Compare"), this, &TFitForm::CompareRequested);
+  compare->setObjectName(QStringLiteral("CompareAction"));
+  compare->setToolTip(QStringLiteral("Compare all six models on this sample (Ctrl+K)"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
+  layout->addWidget(toolbar);
   layout->addWidget(densityView_, 1);
   layout->addWidget(cdfView_, 1);
   resize(620, 649);

@@ -28,6 +28,10 @@ class TFitForm : public QWidget {
   // The title of the density chart for a model and its log-likelihood.
   static QString Title(const QString& model, extended logLik);
 
+ signals:
+  // The toolbar's "Compare" button: compare all models on the sample.
+  void CompareRequested();
+
  private:
   QChartView* densityView_;
   QChartView* cdfView_;

@@ -201,7 +201,10 @@ void TMainForm::Button2Click() {
 void TMainForm::ShowFit(const EstimateResults& results) {
   const TBetaCalcForm& store = *forms_.BetaCalcForm;
   const std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
-  if (!fitForm_) fitForm_ = std::make_unique<TFitForm>();
+  if (!fitForm_) {
+    fitForm_ = std::make_unique<TFitForm>();
+    connect(fitForm_.get(), &TFitForm::CompareRequested, this, [this] { Run([this] { OpenCompare(); }); });
+  }
   fitForm_->ShowFit(results, sample, QString::fromUtf8(ModelChoiceTitle(results.Model)));
   if (!fitPlaced_) {
     // First showing: beside the main window, inside the screen where it can.

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "WindowFixture.h"
+#include "app/FitWindow.h"
 #include "analysis/Quantile.h"
 #include "app/ComparePage.h"
 
@@ -72,6 +73,21 @@ class ComparePageTest : public WindowFixture {
     Load("1\n2\n3\n");
     QVERIFY(!page->Result());
     QCOMPARE(page->findChild<QTableWidget*>("CompareTable")->rowCount(), 0);
+    TearDownWindow();
+  }
+
+  void FitViewToolbarOpensThePage() {
+    SetUpWindow();
+    Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n");
+    Click("Button2");
+    auto* main = static_cast<TMainForm*>(Window());
+    QVERIFY(main->FitForm());
+    QVERIFY(!main->Compare());
+    auto* action = main->FitForm()->findChild<QAction*>("CompareAction");
+    QVERIFY(action);
+    action->trigger();
+    QVERIFY(main->Compare());
+    QVERIFY(main->Compare()->isVisible());
     TearDownWindow();
   }
 
