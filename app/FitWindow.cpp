@@ -83,6 +83,9 @@ TFitForm::TFitForm() {
   QAction* compare = toolbar->addAction(QStringLiteral("Compare"), this, &TFitForm::CompareRequested);
   compare->setObjectName(QStringLiteral("CompareAction"));
   compare->setToolTip(QStringLiteral("Compare all six models on this sample (Ctrl+K)"));
+  QAction* uncertainty = toolbar->addAction(QStringLiteral("Uncertainty"), this, &TFitForm::UncertaintyRequested);
+  uncertainty->setObjectName(QStringLiteral("UncertaintyAction"));
+  uncertainty->setToolTip(QStringLiteral("Bootstrap intervals of this fit (Ctrl+U)"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);

@@ -31,6 +31,8 @@ class TFitForm : public QWidget {
  signals:
   // The toolbar's "Compare" button: compare all models on the sample.
   void CompareRequested();
+  // The toolbar's "Uncertainty" button: bootstrap intervals of this fit.
+  void UncertaintyRequested();
 
  private:
   QChartView* densityView_;

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "app/ComparePage.h"
+#include "app/UncertaintyPage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
 #include "app/WindowSet.h"
@@ -100,6 +101,9 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   auto* compare = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
   compare->setObjectName(QStringLiteral("CompareShortcut"));
   connect(compare, &QShortcut::activated, this, [this] { Run([this] { OpenCompare(); }); });
+  auto* uncertainty = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
+  uncertainty->setObjectName(QStringLiteral("UncertaintyShortcut"));
+  connect(uncertainty, &QShortcut::activated, this, [this] { Run([this] { OpenUncertainty(); }); });
   for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) edit->installEventFilter(this);
 }
 
@@ -162,6 +166,21 @@ void TMainForm::ReadDataFile(const QString& name) {
   ui_->Panel7->setText(QString::fromStdString(summary.Last));
   // A comparison of the sample read before is dropped.
   if (comparePage_) FeedCompare();
+  // Nor are intervals of the fit of the sample read before shown.
+  lastFit_.reset();
+  if (uncertaintyPage_) uncertaintyPage_->Clear();
+}
+
+void TMainForm::OpenUncertainty() {
+  if (!uncertaintyPage_) {
+    uncertaintyPage_ = std::make_unique<UncertaintyPage>();
+    uncertaintyPage_->setWindowTitle(QStringLiteral("Ostrevy: uncertainty"));
+    uncertaintyPage_->setAttribute(Qt::WA_QuitOnClose, false);
+    uncertaintyPage_->resize(760, 680);
+    if (lastFit_) uncertaintyPage_->SetFit(lastFit_->Model, lastFit_->Start, lastFit_->Sample);
+  }
+  uncertaintyPage_->show();
+  uncertaintyPage_->raise();
 }
 
 void TMainForm::FeedCompare() {
@@ -195,6 +214,10 @@ void TMainForm::Button2Click() {
   EstimateResults results;
   if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results) == EstimateOutcome::Done) {
     ShowFit(results);
+    const TBetaCalcForm& store = *forms_.BetaCalcForm;
+    lastFit_ = LastFit{input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN},
+                       std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount)};
+    if (uncertaintyPage_) uncertaintyPage_->SetFit(lastFit_->Model, lastFit_->Start, lastFit_->Sample);
   }
 }
 
@@ -204,6 +227,7 @@ void TMainForm::ShowFit(const EstimateResults& results) {
   if (!fitForm_) {
     fitForm_ = std::make_unique<TFitForm>();
     connect(fitForm_.get(), &TFitForm::CompareRequested, this, [this] { Run([this] { OpenCompare(); }); });
+    connect(fitForm_.get(), &TFitForm::UncertaintyRequested, this, [this] { Run([this] { OpenUncertainty(); }); });
   }
   fitForm_->ShowFit(results, sample, QString::fromUtf8(ModelChoiceTitle(results.Model)));
   if (!fitPlaced_) {
@@ -223,6 +247,7 @@ void TMainForm::ShowFit(const EstimateResults& results) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (fitForm_) fitForm_->close();
   if (comparePage_) comparePage_->close();
+  if (uncertaintyPage_) uncertaintyPage_->close();
   QWidget::closeEvent(event);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "command/EstimateCommand.h"
+#include "command/FitSample.h"
 
 class QButtonGroup;
 class QLabel;
@@ -14,6 +17,7 @@ class MainForm;
 namespace ostrevy {
 
 class ComparePage;
+class UncertaintyPage;
 class Dialogs;
 class TFitForm;
 struct TWindowSet;
@@ -43,6 +47,12 @@ class TMainForm : public QWidget {
   // another data file hands it the new sample, which drops the old comparison.
   ComparePage* Compare() const { return comparePage_.get(); }
   void OpenCompare();
+  // The Uncertainty page, a window of its own opened by Ctrl+U: bootstrap
+  // intervals of the last successful estimate; null until first opened. A
+  // new estimate hands it the new fit and reading another data file empties
+  // it, either of which cancels a bootstrap it is running.
+  UncertaintyPage* Uncertainty() const { return uncertaintyPage_.get(); }
+  void OpenUncertainty();
 
   // The ordered data file a drag carries: one local file named *.txt, or empty.
   static QString DroppedDataFile(const QMimeData* data);
@@ -85,6 +95,15 @@ class TMainForm : public QWidget {
   QObject* openDialog1_ = nullptr;
   std::unique_ptr<TFitForm> fitForm_;
   std::unique_ptr<ComparePage> comparePage_;
+  std::unique_ptr<UncertaintyPage> uncertaintyPage_;
+  // The last successful estimate's choice, start and sample, for the
+  // Uncertainty page; emptied by reading another data file.
+  struct LastFit {
+    ModelChoice Model;
+    FitStart Start;
+    std::vector<extended> Sample;
+  };
+  std::optional<LastFit> lastFit_;
   bool activated_ = false;
   bool fitPlaced_ = false;
 };

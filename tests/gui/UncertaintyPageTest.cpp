@@ -18,6 +18,9 @@
 #include <QtTest>
 #include <cmath>
 
+#include "WindowFixture.h"
+#include "app/FitWindow.h"
+#include "app/MainWindow.h"
 #include "app/UncertaintyPage.h"
 #include "text/NumberText.h"
 
@@ -37,7 +40,7 @@ std::vector<extended> Sample(int s) {
 
 }  // namespace
 
-class UncertaintyPageTest : public QObject {
+class UncertaintyPageTest : public WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -48,6 +51,7 @@ class UncertaintyPageTest : public QObject {
   void runShowsTheBootstrapOfTheChosenOptions();
   void cancelStopsTheRun();
   void newFitOrSampleCancelsARun();
+  void shortcutOpensThePageOnTheLastEstimate();
 
  private:
   template <class T>
@@ -171,6 +175,47 @@ void UncertaintyPageTest::newFitOrSampleCancelsARun() {
     QVERIFY(!page_->Result());
     QCOMPARE(Get<QTableWidget>("Intervals")->rowCount(), 0);
   }
+}
+
+// In the window: Ctrl+U opens the page on the last successful estimate; a new
+// estimate hands it the new fit and a new sample empties it, each cancelling a
+// running bootstrap.
+void UncertaintyPageTest::shortcutOpensThePageOnTheLastEstimate() {
+  SetUpWindow();
+  Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n");
+  Click("Button2");
+  Window()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Window()));
+  QTest::keyClick(Window(), Qt::Key_U, Qt::ControlModifier);
+  auto* main = static_cast<TMainForm*>(Window());
+  UncertaintyPage* page = main->Uncertainty();
+  QVERIFY(page);
+  QVERIFY(page->isVisible());
+  // The fit view's toolbar button shows the same page again.
+  page->hide();
+  auto* action = main->FitForm()->findChild<QAction*>(QStringLiteral("UncertaintyAction"));
+  QVERIFY(action);
+  action->trigger();
+  QCOMPARE(main->Uncertainty(), page);
+  QVERIFY(page->isVisible());
+  auto* run = page->findChild<QPushButton*>(QStringLiteral("Run"));
+  QVERIFY(run->isEnabled());
+  page->findChild<QSpinBox*>(QStringLiteral("Replicates"))->setValue(1000000);
+
+  page->Run();
+  QVERIFY(page->Running());
+  Click("Button2");  // a new estimate
+  QVERIFY(!page->Running());
+  QVERIFY(run->isEnabled());
+
+  page->Run();
+  QVERIFY(page->Running());
+  Load("1\n2\n3\n");  // a new sample
+  QVERIFY(!page->Running());
+  QVERIFY(!run->isEnabled());
+  QTest::qWait(100);
+  QVERIFY(!page->Result());
+  TearDownWindow();
 }
 
 QTEST_MAIN(UncertaintyPageTest)
