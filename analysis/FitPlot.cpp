@@ -18,13 +18,14 @@ Histogram SampleHistogram(const std::vector<extended>& sorted, int bins, extende
   const extended s = static_cast<extended>(sorted.size());
   extended lo = sorted.front();
   extended hi = sorted.back();
-  if (!(hi > lo)) {
-    // all values equal: one bar around them
+  const extended width = (hi - lo) / bins;
+  if (!(width > 0)) {
+    // All values equal, or a range of a few subnormal steps whose share of a
+    // bin underflows to 0: one bar around them.
     h.Edges = {lo - singleWidth / 2, lo + singleWidth / 2};
     h.Heights = {1 / singleWidth};
     return h;
   }
-  const extended width = (hi - lo) / bins;
   h.Edges.resize(bins + 1);
   for (int i = 0; i < bins; ++i) h.Edges[i] = lo + width * i;
   h.Edges[bins] = hi;

@@ -28,8 +28,10 @@ struct Histogram {
 int HistogramBinCount(int count);
 
 // `bins` equal bins from the smallest to the largest value (the largest
-// value counts in the last bin). When all values are equal there is one bin
-// of width `singleWidth` centred on them. An empty sample gives no bins.
+// value counts in the last bin). When all values are equal, or lie too close
+// together to cut into bins (a range of a few subnormal steps), there is one
+// bin of width `singleWidth` centred on the smallest. An empty sample gives no
+// bins.
 Histogram SampleHistogram(const std::vector<extended>& sorted, int bins, extended singleWidth);
 
 // The fitted density at steps + 1 equally spaced points from A to B, with

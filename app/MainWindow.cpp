@@ -157,6 +157,10 @@ void TMainForm::Button7Click() {
   ReadDataFile(name);
 }
 
+void TMainForm::OpenDataFile(const QString& name) {
+  Run([this, &name] { ReadDataFile(name); });
+}
+
 void TMainForm::ReadDataFile(const QString& name) {
   TBetaCalcForm& store = *forms_.BetaCalcForm;
   store.ReadOrderedDataFile(QFile::encodeName(name).toStdString());

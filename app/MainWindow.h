@@ -39,6 +39,9 @@ class TMainForm : public QWidget {
   void Button7Click();
   // "Estimate".
   void Button2Click();
+  // Reads a data file named outside the dialog (the command line), as "Read
+  // Ordered Data File" reads the file chosen in its dialog, with the same messages.
+  void OpenDataFile(const QString& name);
 
   // The fit view, a window of its own; shown by the first successful estimate.
   TFitForm* FitForm() const { return fitForm_.get(); }

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/Dialogs.h"
+#include "app/StartUp.h"
 #include "app/WindowSet.h"
 
 namespace {
@@ -28,11 +29,18 @@ class OstrevyApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ostrevy::AsksForHelpOrVersion(argc, argv)) {
+    // No window toolkit: --help and --version need no display.
+    QCoreApplication app(argc, argv);
+    ostrevy::ParseArguments(app);  // prints and ends the process
+    return 0;
+  }
   ostrevy::ToolkitDialogs dialogs;
   OstrevyApplication app(argc, argv, dialogs);
+  const QString dataFile = ostrevy::ParseArguments(app);
   ostrevy::RegisterFontSubstitutes();
   ostrevy::TWindowSet forms(dialogs);
-  forms.MainForm->show();
+  ostrevy::ShowMainWindow(forms, dataFile);
   // Closing the main window, the only one ever shown, ends the loop.
   return app.exec();
 }

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -198,23 +197,6 @@ void PrintFields(const CollectingView& view, bool json, const std::string& jsonM
   std::cout << (first ? "}\n" : "\n}\n");
 }
 
-// Standard input, whole. A read that fails (standard input is a folder, for
-// example) is an I/O error of the data file, as it is for a named file.
-std::string ReadStandardInput() {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      return bytes;
-    } else if (errno != EINTR) {
-      throw DataFileError("I/O error " + std::to_string(errno));
-    }
-  }
-}
-
 int Run(int argc, char** argv) {
   Options options;
   IntervalRequest intervals;
@@ -252,7 +234,8 @@ int Run(int argc, char** argv) {
 
   try {
     if (options.file == "-") {
-      BetaCalcForm.ReadOrderedData(ReadStandardInput());
+      // A stream, with a file's limits: an endless one ends with the reader's refusal.
+      BetaCalcForm.ReadOrderedDataFrom(STDIN_FILENO);
     } else {
       BetaCalcForm.ReadOrderedDataFile(options.file);
     }

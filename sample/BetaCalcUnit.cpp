@@ -16,13 +16,16 @@ constexpr int kCtrlZ = 26;
 constexpr std::size_t kMaxTokenLength = 64;
 
 // One byte at a time from a file or from memory; -1 at the end of the data.
-// A Ctrl-Z ends the data like the end of the file.
+// A Ctrl-Z ends the data like the end of the file. More than
+// kMaxDataFileBytes bytes refuse the read.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   int Peek() {
     if (!filled_) {
       current_ = Fetch();
+      if (current_ >= 0 && ++taken_ > kMaxDataFileBytes)
+        throw DataFileError("The data file is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
       if (current_ == kCtrlZ) current_ = -1;
       filled_ = true;
     }
@@ -38,6 +41,7 @@ class ByteSource {
  private:
   int current_ = -1;
   bool filled_ = false;
+  std::int64_t taken_ = 0;
 };
 
 class MemorySource : public ByteSource {
@@ -61,13 +65,17 @@ std::string IoErrorText(int code) {
   }
 }
 
-// Buffered reads from an open descriptor, which it closes on every path.
+// Buffered reads from a descriptor. One it opened itself it closes on every
+// path; one it was given stays open.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit FileSource(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned_(true) {
     if (fd_ < 0) throw DataFileError(IoErrorText(errno));
   }
-  ~FileSource() override { ::close(fd_); }
+  explicit FileSource(int descriptor) : fd_(descriptor), owned_(false) {}
+  ~FileSource() override {
+    if (owned_) ::close(fd_);
+  }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
@@ -88,6 +96,7 @@ class FileSource : public ByteSource {
 
  private:
   int fd_;
+  bool owned_;
   char buffer_[65536];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -98,9 +107,8 @@ bool IsBlank(int c) { return c >= 0 && c <= 32; }
 // Reads every value of the source into `values`; throws DataFileError.
 // One value per line: the first token of the line, the rest of the line is
 // ignored. Blank characters after the last value add nothing.
-std::vector<extended> ReadValues(ByteSource& in) {
+std::vector<extended> ReadValues(ByteSource& in, DataLine line = 1) {
   std::vector<extended> values;
-  int line = 1;
   while (in.Peek() >= 0) {
     while (IsBlank(in.Peek())) {
       if (in.Peek() == '\n') ++line;
@@ -145,9 +153,14 @@ void TBetaCalcForm::ReadOrderedDataFile(const std::string& fileName) {
   StoreValues(*this, values);
 }
 
-void TBetaCalcForm::ReadOrderedData(std::string_view bytes) {
-  MemorySource in(bytes);
+void TBetaCalcForm::ReadOrderedDataFrom(int descriptor) {
+  FileSource in(descriptor);
   StoreValues(*this, ReadValues(in));
+}
+
+void TBetaCalcForm::ReadOrderedData(std::string_view bytes, DataLine firstLine) {
+  MemorySource in(bytes);
+  StoreValues(*this, ReadValues(in, firstLine));
 }
 
 SampleSummary SummaryTexts(const TBetaCalcForm& store) {

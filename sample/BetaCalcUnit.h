@@ -12,6 +12,13 @@ namespace ostrevy {
 // Capacity of the sample store and of the standardised sample.
 constexpr std::int32_t kMaxSampleSize = 10000;
 
+// The most bytes the reader takes from one data file or stream; beyond it the
+// read is refused, so an endless stream ends. 10000 values need far less.
+constexpr std::int64_t kMaxDataFileBytes = std::int64_t{16} << 20;
+
+// Line numbers of a data file, as the reader's messages give them.
+using DataLine = std::int64_t;
+
 // An error while reading the ordered data file ("File not found",
 // "Invalid numeric input", ...). The window's general error handler shows it.
 class DataFileError : public std::runtime_error {
@@ -34,9 +41,14 @@ class TBetaCalcForm {
   // that fails leaves X and DataCount exactly as they were.
   void ReadOrderedDataFile(const std::string& fileName);
 
-  // Reads file contents already in memory (standard input, tests) by the
-  // same rules as ReadOrderedDataFile.
-  void ReadOrderedData(std::string_view bytes);
+  // Reads an open descriptor (standard input) to its end by the same rules
+  // and limits as ReadOrderedDataFile, as a stream; the descriptor stays open.
+  void ReadOrderedDataFrom(int descriptor);
+
+  // Reads file contents already in memory by the same rules as
+  // ReadOrderedDataFile. `firstLine` numbers the first line (tests of far
+  // lines start past 1).
+  void ReadOrderedData(std::string_view bytes, DataLine firstLine = 1);
 
   // X(s): the value in slot DataCount, 0 when DataCount is 0.
   extended LastValue() const { return DataCount > 0 ? X[DataCount] : 0; }

@@ -7,6 +7,15 @@
 
 #include "CliRun.h"
 
+// Built with the address sanitizer (GCC says so in a macro, Clang as a feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTREVY_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTREVY_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 const char* const kTriangular =
@@ -121,6 +130,24 @@ TEST_F(FitTest, ExitStatus) {
       }
     }
   }
+}
+
+// An endless stream on standard input ends with the reader's own refusal, in
+// bounded memory: the stream is far larger than the memory the program may use.
+TEST_F(FitTest, EndlessStandardInputEndsWithTheReadersRefusal) {
+#if OSTREVY_ADDRESS_SANITIZER
+  const std::string limit;  // the address sanitizer reserves more address space than any such limit
+#else
+  const std::string limit = "ulimit -v 65536; ";
+#endif
+  const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
+  const std::string command = "bash -c \"" + limit + "head -c 256M /dev/zero | " + Quoted(OSTREVY_FIT) + " - >" +
+                              Quoted(out.string()) + " 2>" + Quoted(err.string()) + "\"";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(Slurp(err), "The data file is larger than 16 MiB.\n");
+  EXPECT_EQ(Slurp(out), "");
 }
 
 }  // namespace

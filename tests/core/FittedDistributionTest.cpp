@@ -176,6 +176,9 @@ TEST(FitPlot, SampleHistogram) {
       {"four values, two bins", {0, 1, 1.5L, 4}, 2, {0, 2, 4}, {0.375L, 0.125L}},
       {"on a bin edge: the upper bin", {0, 1, 2, 3}, 3, {0, 1, 2, 3}, {0.25L, 0.25L, 0.5L}},
       {"all equal: one bar of the given width", {5, 5, 5}, 4, {4.75L, 5.25L}, {2}},
+      // Half a subnormal step per bin rounds to 0: no bin of zero width, no 0/0.
+      {"range of one subnormal step: as if equal", {0, std::numeric_limits<extended>::denorm_min()}, 2,
+       {-0.25L, 0.25L}, {2}},
       {"empty", {}, 3, {}, {}},
   };
   for (const Row& r : rows) {

@@ -194,3 +194,31 @@ TEST(ReadOrderedData, RandomBytes) {
 }
 
 }  // namespace
+
+// What the reader takes is bounded: more bytes than the limit refuse the read
+// (so an endless stream ends), and line numbers run past a 32-bit counter.
+TEST(ReadOrderedData, Limits) {
+  TBetaCalcForm store;
+  store.ReadOrderedData(std::string(ostrevy::kMaxDataFileBytes - 2, '\0') + "1\n");
+  EXPECT_EQ(store.DataCount, 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    ostrevy::DataLine firstLine;
+    const char* message;
+  } refused[] = {
+      {"one byte too many", std::string(ostrevy::kMaxDataFileBytes + 1, '\0'), 1,
+       "The data file is larger than 16 MiB"},
+      {"line 2^31 + 3", "5\n\n6\n1\n", ostrevy::DataLine{1} << 31,
+       "Values are not in ascending order (line 2147483651)"},
+  };
+  for (const auto& c : refused) {
+    try {
+      store.ReadOrderedData(c.bytes, c.firstLine);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const DataFileError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+    EXPECT_EQ(store.DataCount, 1) << c.name;
+  }
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+class QCoreApplication;
+
+namespace ostrevy {
+
+struct TWindowSet;
+
+// The command line of the window program: `ostrevy [FILE]`, with --help and
+// --version.
+
+// True when the arguments ask for --help or --version. These are answered
+// before any window toolkit starts, so they work without a display.
+bool AsksForHelpOrVersion(int argc, char** argv);
+
+// Names the program and its version, then parses its arguments. --help,
+// --version and a usage error print their text and end the process; otherwise
+// the result is the data file named on the command line, or empty.
+QString ParseArguments(const QCoreApplication& app);
+
+// Shows the main window; a data file named on the command line is then read
+// as "Read Ordered Data File" reads the file chosen in its dialog, with the
+// same messages.
+void ShowMainWindow(TWindowSet& forms, const QString& dataFile);
+
+}  // namespace ostrevy

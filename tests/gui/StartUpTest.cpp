@@ -1,0 +1,58 @@
+// Start-up with a data file named on the command line (`ostrevy FILE`): the
+// file is read as "Read Ordered Data File" reads it, and a file that cannot be
+// read shows its message over a window that opens all the same.
+
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "app/StartUp.h"
+
+using namespace ostrevy;
+
+class StartUpTest : public WindowFixture {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { TearDownWindow(); }
+  void dataFileAtStart_data();
+  void dataFileAtStart();
+};
+
+void StartUpTest::dataFileAtStart_data() {
+  QTest::addColumn<QByteArray>("bytes");  // null: the named file does not exist
+  QTest::addColumn<QStringList>("summary");
+  QTest::addColumn<QStringList>("errors");
+  const QStringList untouched{"Panel1", "Panel1", "Panel1"};
+  QTest::newRow("ordered") << QByteArray("0.25\n1.5\n12\n") << QStringList{"0.25000000", "  3", "12.00000000"}
+                           << QStringList{};
+  QTest::newRow("no file") << QByteArray() << untouched << QStringList{"File not found."};
+  QTest::newRow("out of order") << QByteArray("3\n1\n") << untouched
+                                << QStringList{"Values are not in ascending order (line 2)"};
+}
+
+void StartUpTest::dataFileAtStart() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, summary);
+  QFETCH(QStringList, errors);
+  const QString name = bytes.isNull() ? dir_.filePath("missing.txt") : WriteFile(bytes);
+
+  dialogs_ = RecordingDialogs();
+  forms_ = std::make_unique<TWindowSet>(dialogs_);
+  ShowMainWindow(*forms_, name);
+  QVERIFY(QTest::qWaitForWindowExposed(Window()));
+
+  QCOMPARE(dialogs_.errors, errors);
+  QCOMPARE((QStringList{Text("Panel5"), Text("Panel6"), Text("Panel7")}), summary);
+  QCOMPARE(forms_->BetaCalcForm->DataCount, errors.isEmpty() ? 3 : 0);
+  // The edits hold the start values: the window was activated as usual.
+  QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString("    2.00"));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  RegisterFontSubstitutes();
+  StartUpTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "StartUpTest.moc"
