@@ -1,6 +1,6 @@
 #include "engine/Dist_Unit.h"
 
-#include <cmath>
+#include <optional>
 
 #include "engine/Faults.h"
 
@@ -16,10 +16,9 @@ namespace {
 extended Branch(extended num, extended den, extended b, extended a, extended n) {
   const extended e1 = Checked(Checked(n - 1) * Ln(num));
   const extended e2 = Checked(Checked(n - 1) * Ln(den));
-  const extended p1 = std::exp(e1);
-  const extended p2 = std::exp(e2);
-  if (std::isfinite(p1) && std::isfinite(p2) && p2 != 0)
-    return Div(Checked(n * p1), Checked(Checked(b - a) * p2));
+  const std::optional<extended> p1 = FiniteExp(e1);
+  const std::optional<extended> p2 = FiniteExp(e2);
+  if (p1 && p2 && *p2 != 0) return Div(Checked(n * *p1), Checked(Checked(b - a) * *p2));
   const extended power = Exp(Checked(Checked(n - 1) * Ln(Div(num, den))));
   return Div(Checked(n * power), Checked(b - a));
 }

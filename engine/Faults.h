@@ -1,7 +1,9 @@
 #pragma once
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "text/Extended.h"
 
@@ -32,8 +34,20 @@ class SampleRefusal : public std::runtime_error {
 
 [[noreturn]] void RaiseFault(FaultKind kind);
 
-// Checked operations: every estimator forms its logarithms, quotients and
-// exponentials through these, so no NaN or infinity ever flows on silently.
+// How the engine detects faults. No NaN or infinity ever reaches a result
+// silently; each step is made safe in one of three ways:
+//  - checked: formed through the checked operations below, which raise the
+//    step's fault at the step;
+//  - fast, then checked: work that runs often is written once for both
+//    arithmetic modes and run through FastThenChecked, unchecked first and,
+//    only when its result is not finite, again checked;
+//  - proven: a range test made beforehand shows that no step of the work can
+//    fault (the screening of the fixed-bounds search), and the steps go
+//    untested.
+// Where a value may leave the range and another form of the same quantity
+// exists, FiniteExp tries it and the caller takes the other form.
+
+// ---- Checked operations ----
 
 // A value that came out of + - * of finite operands: NaN is an invalid
 // operation, an infinity an overflow.
@@ -68,6 +82,91 @@ inline extended Exp(extended x) { return Checked(std::exp(Checked(x))); }
 inline extended Sqrt(extended x) {
   if (x < 0 || std::isnan(x)) RaiseFault(FaultKind::InvalidOperation);
   return std::sqrt(x);
+}
+
+// ---- Fast, then checked ----
+
+// The two arithmetic modes of work written once. The work takes a mode
+// argument (FastMode or CheckedMode; it converts to bool in a constant
+// expression) and forms every step through the operations below.
+using FastMode = std::false_type;
+using CheckedMode = std::true_type;
+
+// Unchecked, each operation is the plain one and a step that would fault
+// gives a value that is not finite: x/0 an infinity, 0/0 and ln of a negative
+// number NaN, ln 0 minus infinity, an overflow an infinity. Such a value stays
+// not finite through + - * / and the functions below, so testing the result
+// is enough -- except where the work compares a value or drops it (a NaN
+// compares false): such values it must test itself and report.
+template <bool kChecked>
+inline extended CheckedIf(extended x) {
+  if constexpr (kChecked) {
+    return Checked(x);
+  } else {
+    return x;
+  }
+}
+
+template <bool kChecked>
+inline extended DivCheckedIf(extended a, extended b) {
+  if constexpr (kChecked) {
+    return Div(a, b);
+  } else {
+    return a / b;
+  }
+}
+
+template <bool kChecked>
+inline extended LnCheckedIf(extended x) {
+  if constexpr (kChecked) {
+    return Ln(x);
+  } else {
+    return std::log(x);
+  }
+}
+
+template <bool kChecked>
+inline extended ExpCheckedIf(extended x) {
+  if constexpr (kChecked) {
+    return Exp(x);
+  } else {
+    return std::exp(x);
+  }
+}
+
+template <bool kChecked>
+inline extended SqrtCheckedIf(extended x) {
+  if constexpr (kChecked) {
+    return Sqrt(x);
+  } else {
+    return std::sqrt(x);
+  }
+}
+
+// Runs work(FastMode{}); when its result is not finite, runs
+// work(CheckedMode{}), which raises the fault of the first failing step, and
+// returns what that gives. Both runs make the same operations in the same
+// order, so a finite fast result is bitwise the checked one. The work returns
+// either its value (tested here) or a bool that says whether every value it
+// kept was finite (its values then go out through references).
+template <class Work>
+auto FastThenChecked(Work&& work) {
+  auto fast = work(FastMode{});
+  if constexpr (std::is_same_v<decltype(fast), bool>) {
+    if (fast) return fast;
+  } else {
+    if (std::isfinite(fast)) return fast;
+  }
+  return work(CheckedMode{});
+}
+
+// e^x when it is finite (an underflow to 0 included), nothing when it is not:
+// for work that forms the same value another way when a power leaves
+// the range.
+inline std::optional<extended> FiniteExp(extended x) {
+  const extended e = std::exp(x);
+  if (std::isfinite(e)) return e;
+  return std::nullopt;
 }
 
 }  // namespace ostrevy

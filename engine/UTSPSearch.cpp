@@ -92,14 +92,14 @@ bool ScanGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended 
   return true;
 }
 
-// The gap is worked through without testing each step; should a step not be
-// finite, it is worked through again step by step, which raises the fault
-// that the first failing step gives. Both give bitwise equal values.
+// The gap is worked through fast and, should a step not be finite, again
+// checked, which raises the fault the first failing step gives. Both give
+// bitwise equal values.
 extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, extended SR, extended& GapLogLik,
                    extended& AbsMax, utsp::LnCache* LoW = nullptr, utsp::LnCache* HiW = nullptr) {
   extended m = 0;
-  if (!ScanGap<false>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW))
-    ScanGap<true>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW);
+  FastThenChecked(
+      [&](auto checked) { return ScanGap<checked>(k, p, e, SL, SR, m, GapLogLik, AbsMax, LoW, HiW); });
   return m;
 }
 

@@ -38,34 +38,10 @@ struct LnCache {
   extended Value = 0;
 };
 
-// Arithmetic in two modes with bitwise equal results. Checked tests every
-// step and raises the first fault. Unchecked tests nothing between the steps
-// that cannot raise a fault of their own; its callers test the results for
-// finiteness and, when one is not finite, repeat the work checked so that the
-// first fault is the one raised. A value that is not finite stays so through
-// + - *, so testing the results (and every argument before a logarithm,
-// square root or division that could fault) is enough.
-// CheckedIf<true>(x) is Checked(x); CheckedIf<false>(x) is x untested.
-template <bool kChecked>
-inline extended CheckedIf(extended x) {
-  if constexpr (kChecked) {
-    return Checked(x);
-  } else {
-    return x;
-  }
-}
-
-// DivCheckedIf<true>(a, b) is Div(a, b); unchecked, only a zero divisor is
-// tested (the fault Div raises for it), the quotient is not.
-template <bool kChecked>
-inline extended DivCheckedIf(extended a, extended b) {
-  if constexpr (kChecked) {
-    return Div(a, b);
-  } else {
-    return b == 0 ? Div(a, b) : a / b;  // a and b are finite here
-  }
-}
-
+// Arithmetic in the two modes of engine/Faults.h (CheckedIf and friends),
+// with bitwise equal results. Unchecked, these routines test the values they
+// compare or drop and report whether every step was finite; BestInGap then
+// runs the work again checked.
 inline bool Finite(extended x) { return std::isfinite(x); }
 
 // The log-likelihood at threshold m with split r. lnM and ln1mM are ln m and
