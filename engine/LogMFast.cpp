@@ -139,25 +139,37 @@ void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32
   engine_ = &engine;
   lo_ = lo;
   hi_ = hi;
+  partners_ = false;
+  const std::int32_t n = hi - lo + 1;
+  if (n > 0) {
+    const auto& Z = engine.Z;
+    for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dLeft_, &dRight_, &value_, &bound_}) v->resize(n);
+    // The running sums over the right logarithms want zeros past n.
+    for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
+    sumLeft_.resize(n + 1);
+    magLeft_.resize(n + 1);
+    split_.Reset(&Z[lo], n);
+    // Equal neighbours give bitwise equal log products (the terms between
+    // them are ln 1 = 0), so only the first index of a run can win.
+    for (std::int32_t j = 0; j < n; ++j)
+      penalty_[j] = (j == 0 || Z[lo + j] != Z[lo + j - 1]) ? 0 : -std::numeric_limits<double>::infinity();
+  }
+  SetLower(Lower);
+}
+
+void TLowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
   screenable_ = false;
   prepared_ = false;
-  partner_.clear();
-  const std::int32_t n = hi - lo + 1;
+  const std::int32_t n = hi_ - lo_ + 1;
   if (n <= 0) return;
-  const auto& Z = engine.Z;
-  for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dLeft_, &dRight_, &value_, &bound_}) v->resize(n);
-  // The running sums over the right logarithms want zeros past n.
-  for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
-  sumLeft_.resize(n + 1);
-  magLeft_.resize(n + 1);
-  split_.Reset(&Z[lo], n);
+  const auto& Z = engine_->Z;
   double lh = 0, ll = 0;
   leftDistances_ = split_.exact && screen::Split(Lower, lh, ll) &&
                    screen::DistanceLogs(split_, n, lh, ll, false, dLeft_.data(), lnLeft_.data());
   if (!leftDistances_)
     for (std::int32_t j = 0; j < n; ++j)
-      if (!ScreenLn(Z[lo + j] - Lower, lnLeft_[j])) return;
+      if (!ScreenLn(Z[lo_ + j] - Lower, lnLeft_[j])) return;
   sumLeft_[0] = 0;
   magLeft_[0] = 0;
   for (std::int32_t j = 0; j < n; ++j) {
@@ -166,9 +178,6 @@ void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32
     magLeft_[j + 1] = magLeft_[j] + std::fabs(l);
     left_[j] = sumLeft_[j] - static_cast<double>(j) * l;
     leftMag_[j] = magLeft_[j] + static_cast<double>(j) * std::fabs(l);
-    // Equal neighbours give bitwise equal log products (the terms between
-    // them are ln 1 = 0), so only the first index of a run can win.
-    penalty_[j] = (j == 0 || Z[lo + j] != Z[lo + j - 1]) ? 0 : -std::numeric_limits<double>::infinity();
   }
   screenable_ = true;
 }
@@ -178,7 +187,8 @@ extended TLowerBoundSums::UpperBoundLimit() const {
   const std::int32_t n = hi_ - lo_ + 1;
   if (!screenable_ || !leftDistances_ || lo_ != 1 || n < 2) return g.UpperBoundLimit(lo_, hi_, lower_);
   const auto& Z = g.Z;
-  if (partner_.size() != static_cast<std::size_t>(n)) {
+  if (!partners_) {
+    partners_ = true;
     partner_.resize(n);
     std::int32_t j = 0;
     for (std::int32_t k = 0; k < n; ++k) {

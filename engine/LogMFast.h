@@ -30,6 +30,8 @@ class TLowerBoundSums {
 
   // Rebuilds the sums for another range or lower bound, keeping the storage.
   void Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
+  // Another lower bound over the same range of unchanged sample values.
+  void SetLower(extended Lower);
 
   extended MaxLogM(extended Upper, std::int32_t& R) const;
 
@@ -88,6 +90,7 @@ class TLowerBoundSums {
   std::vector<double> penalty_;      // 0 where a run of equal values starts, -infinity elsewhere
   bool leftDistances_ = false;       // lnLeft_ came from the split values (DistanceLogs)
   std::vector<double> dLeft_;        // Z[lo + j] - Lower in double
+  mutable bool partners_ = false;    // partner_ is filled
   mutable std::vector<std::int32_t> partner_;  // first later offset with another value, or -1
   mutable std::vector<double> limitLow_, limitHigh_;  // bounds on each pair's bracket limit
   // For the last upper bound prepared:

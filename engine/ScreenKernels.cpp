@@ -187,9 +187,30 @@ OSTREVY_VECTOR_CLONES double CandidateValuesV(const double* __restrict left, con
 }
 
 OSTREVY_VECTOR_CLONES std::int64_t CountNearV(const double* __restrict value, const double* __restrict bound,
-                                              const double* __restrict penalty, std::int32_t n, double floor) {
+                                              const double* __restrict penalty, std::int32_t n, double floor,
+                                              std::int32_t& first) {
+  typedef long long Count __attribute__((vector_size(64)));
+  Count counts{};
+  first = n;
+  std::int32_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Count near = (Load(value + j) + Load(bound + j)) + Load(penalty + j) >= floor;  // -1 where near
+    counts -= near;
+    if (first == n) {
+      for (int k = 0; k < kLanes; ++k)
+        if (near[k] != 0) {
+          first = j + k;
+          break;
+        }
+    }
+  }
   std::int64_t count = 0;
-  for (std::int32_t j = 0; j < n; ++j) count += (value[j] + bound[j]) + penalty[j] >= floor ? 1 : 0;
+  for (int k = 0; k < kLanes; ++k) count += counts[k];
+  for (; j < n; ++j)
+    if ((value[j] + bound[j]) + penalty[j] >= floor) {
+      ++count;
+      if (first == n) first = j;
+    }
   return count;
 }
 
@@ -272,15 +293,7 @@ double CandidateValues(const double* left, const double* magLeft, const double* 
 
 std::int32_t CountNear(const double* value, const double* bound, const double* penalty, std::int32_t n,
                        double floor, std::int32_t& first) {
-  first = n;
-  const auto count = static_cast<std::int32_t>(CountNearV(value, bound, penalty, n, floor));
-  if (count > 0)
-    for (std::int32_t j = 0; j < n; ++j)
-      if ((value[j] + bound[j]) + penalty[j] >= floor) {
-        first = j;
-        break;
-      }
-  return count;
+  return static_cast<std::int32_t>(CountNearV(value, bound, penalty, n, floor, first));
 }
 
 }  // namespace ostrevy::screen
@@ -365,8 +378,8 @@ OSTREVY_VECTOR_CLONES void UpperLimitScreenV(const double* __restrict zh, const 
     // ordinary numbers (NaN fails every test).
     const double unsure = (xhi < 0 ? 0.0 : 1.0) + (om >= 0x1p-20 ? 0.0 : 1.0) + (delta > 0 ? 0.0 : 1.0) +
                           (std::fabs(lo) <= 0x1p1000 ? 0.0 : 1.0) + (std::fabs(hi) <= 0x1p1000 ? 0.0 : 1.0);
-    vlo[k] = (unsure == 0 ? lo : -inf) + has;
-    vhi[k] = (unsure == 0 ? hi : inf) + has;
+    vlo[k] = has == 0 && unsure == 0 ? lo : -inf;
+    vhi[k] = has == 0 ? (unsure == 0 ? hi : inf) : -inf;
   }
 }
 

@@ -83,7 +83,7 @@ class LowerBoundTrial {
   // Moves to another trial lower bound.
   void SetLower(extended a) {
     a_ = a;
-    sums_.Reset(g_, lo_, hi_, a);
+    sums_.SetLower(a);
   }
 
   // MaxLogM(lo, hi, a, b) with its winning index R.
