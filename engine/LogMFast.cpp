@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/GlobUnit.h"
+#include "engine/NearTies.h"
 
 namespace ostrevy {
 namespace {
@@ -270,13 +271,73 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
     return e;
   }
 
-  // Otherwise the candidates left are formed afresh and compared in the
-  // original order.
+  // Several candidates left. When they are few, narrower bounds on each
+  // (O(n) each, in double logarithms summed in extended) may leave one.
+  auto& near = near_;
+  near.clear();
+  for (std::int32_t j = first; j < n; ++j)
+    if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
+  constexpr std::size_t kNarrowed = 16;
+  if (near.size() <= kNarrowed) {
+    auto& low = narrowLow_;
+    auto& high = narrowHigh_;
+    low.resize(near.size());
+    high.resize(near.size());
+    extended best = -std::numeric_limits<extended>::infinity();
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      NarrowSum(near[i], low[i], high[i]);
+      best = std::max(best, low[i]);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < near.size(); ++i)
+      if (high[i] >= best) {
+        low[kept] = low[i];
+        high[kept] = high[i];
+        near[kept++] = near[i];
+      }
+    near.resize(kept);
+    if (kept == 1) {
+      e.R = lo_ + near[0];
+      e.low = low[0];
+      e.high = high[0];
+      e.exact = false;
+      return e;
+    }
+  }
+
+  // Too many near-tied candidates to form each afresh: the differences
+  // between neighbours decide (ties to the first), unless they leave few
+  // enough open.
+  if (static_cast<std::int32_t>(near.size()) > maxLiteral_) {
+    std::vector<Threshold> c(near.size());
+    std::vector<extended> literal(near.size());
+    const double factor = BoundFactor(n);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      c[i] = {Z[lo_ + near[i]], lo_ + near[i]};
+      // The rounding of the sum formed afresh: (n + 4) u mag + 1.01 n u,
+      // below the screening bound's share of it.
+      literal[i] = 0x1p-64L * (n + 4) * (static_cast<extended>(bound_[near[i]]) / factor) * 2;
+    }
+    std::vector<extended> diff, err;
+    LogProductDifferences(*engine_, lo_, hi_, lower_, Upper, c, diff, err);
+    std::int32_t best = 0;
+    const std::vector<std::int32_t> open = StillOpen(diff, err, literal, true, best);
+    if (static_cast<std::int32_t>(open.size()) > maxLiteral_) {
+      e.R = lo_ + near[best];
+      NarrowSum(near[best], e.low, e.high);
+      e.exact = false;
+      return e;
+    }
+    std::vector<std::int32_t> kept;
+    for (const std::int32_t m : open) kept.push_back(near[m]);
+    near = kept;
+  }
+
+  // The candidates left are formed afresh and compared in the original order.
   bool have = false;
   extended best = 0;
   std::int32_t bestR = lo_;
-  for (std::int32_t j = first; j < n; ++j) {
-    if (!((value_[j] + bound_[j]) + penalty_[j] >= floor)) continue;
+  for (const std::int32_t j : near) {
     const std::int32_t r = lo_ + j;
     const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
     if (!have || best < v) {
@@ -291,8 +352,7 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
   return e;
 }
 
-TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
-  if (e.exact || !prepared_ || upper_ != Upper) return e;
+void TLowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
   // The candidate's value from the screening logarithms, summed in extended.
   // Each logarithm lies within 5 ud + 2 ud |l| of the exact one, so the sum
   // of exact logarithms lies within 10 n ud + 2 ud mag of these (each
@@ -302,7 +362,6 @@ TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended 
   // (n + 4) u mag + 1.01 n u of the exact one. Twice the total covers the
   // rounding of the bound.
   const std::int32_t n = hi_ - lo_ + 1;
-  const std::int32_t j = e.R - lo_;
   extended sum = 0;
   double mag = 0;
   for (std::int32_t i = 0; i < j; ++i) {
@@ -321,9 +380,17 @@ TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended 
   const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L);  // mag was summed in double
   const extended slack =
       2 * (10 * n * screen::kUd + 2 * screen::kUd * m + (3 * static_cast<extended>(n) + 9) * u * m + 1.01L * n * u);
+  low = sum - slack;
+  high = sum + slack;
+}
+
+TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
+  if (e.exact || !prepared_ || upper_ != Upper) return e;
+  extended low = 0, high = 0;
+  NarrowSum(e.R - lo_, low, high);
   Enclosure out = e;
-  out.low = std::max(e.low, sum - slack);
-  out.high = std::min(e.high, sum + slack);
+  out.low = std::max(e.low, low);
+  out.high = std::min(e.high, high);
   return out;
 }
 
@@ -430,35 +497,67 @@ extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
     if (value + bound_[r] < ceiling) ceiling = value + bound_[r];
   }
 
+  // The candidates within reach of the smallest.
+  std::vector<std::int32_t> near;
+  for (std::int32_t r = 0; r <= s; ++r)
+    if (value_[r] - bound_[r] <= ceiling) near.push_back(r);
+  auto threshold = [&](std::int32_t r) -> extended {
+    if (r == 0) return 0;
+    if (r == s) return 1;
+    const Choice ch = choose(r);
+    return ch.j != 0 ? Z[ch.j] : ch.q;
+  };
+
+  // Too many near-tied candidates to form each afresh: the differences
+  // between neighbours decide (ties to the first), unless they leave few
+  // enough open.
+  if (static_cast<std::int32_t>(near.size()) > kLiteralCandidatesFixed) {
+    std::vector<Threshold> t(near.size());
+    std::vector<extended> literal(near.size());
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      t[i] = {threshold(near[i]), near[i]};
+      literal[i] = 0x1p-64L * (s + 4) * (static_cast<extended>(bound_[near[i]]) / c) * 2;
+    }
+    std::vector<extended> diff, err;
+    LogProductDifferences(g, 1, s, 0, 1, t, diff, err);
+    std::int32_t best = 0;
+    const std::vector<std::int32_t> open = StillOpen(diff, err, literal, false, best);
+    if (static_cast<std::int32_t>(open.size()) > kLiteralCandidatesFixed) {
+      const std::int32_t r = near[best];
+      K = r;
+      M = t[best].t;
+      return PlainSum(g, 1, r, r + 1, s, M, 0, 1);
+    }
+    std::vector<std::int32_t> kept;
+    for (const std::int32_t m : open) kept.push_back(near[m]);
+    near = kept;
+  }
+
   // Log products at sample values, formed afresh once per run of equal values.
   std::unordered_map<std::int32_t, extended> atSample;
   bool have = false;
   extended best = 0;
-  for (std::int32_t r = 0; r <= s; ++r) {
-    if (!(value_[r] - bound_[r] <= ceiling)) continue;
-    extended v = 0, threshold = 0;
+  for (const std::int32_t r : near) {
+    extended v = 0;
     if (r == 0) {
       v = PlainSum(g, 1, 0, 1, s, 0, 0, 1);
-      threshold = 0;
     } else if (r == s) {
       v = PlainSum(g, 1, s, s + 1, s, 1, 0, 1);
-      threshold = 1;
     } else {
       const Choice ch = choose(r);
       if (ch.j != 0) {
         const std::int32_t first = runStart_[ch.j];
         auto it = atSample.find(first);
-        if (it == atSample.end()) it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;
+        if (it == atSample.end())
+          it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;
         v = it->second;
-        threshold = Z[ch.j];
       } else {
         v = PlainSum(g, 1, r, r + 1, s, ch.q, 0, 1);
-        threshold = ch.q;
       }
     }
     if (!have || best > v) {
       best = v;
-      M = threshold;
+      M = threshold(r);
       K = r;
       have = true;
     }

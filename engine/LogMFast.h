@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/NearTies.h"
 #include "engine/ScreenKernels.h"
 #include "text/Extended.h"
 
@@ -32,6 +33,11 @@ class TLowerBoundSums {
   void Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
   // Another lower bound over the same range of unchanged sample values.
   void SetLower(extended Lower);
+
+  // Most near-tied candidates formed afresh (bit for bit the
+  // candidate-by-candidate result); beyond it the differences between
+  // neighbours decide (NearTies.h).
+  void SetLiteralLimit(std::int32_t limit) { maxLiteral_ = limit; }
 
   extended MaxLogM(extended Upper, std::int32_t& R) const;
 
@@ -103,6 +109,13 @@ class TLowerBoundSums {
   mutable std::vector<double> magRight_;  // sum of |lnRight_[j+1..]|
   mutable std::vector<double> value_;     // per candidate: screening value
   mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
+  std::int32_t maxLiteral_ = kLiteralCandidatesFixed;
+  mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
+  mutable std::vector<extended> narrowLow_, narrowHigh_;
+
+  // Bounds on the sum formed afresh of candidate j from the screening
+  // logarithms for the prepared upper bound.
+  void NarrowSum(std::int32_t j, extended& low, extended& high) const;
 };
 
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:

@@ -78,7 +78,9 @@ bool TestBox(const TLowerBoundSums::Enclosure& L, extended Slo, extended Shi, ex
 class LowerBoundTrial {
  public:
   LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
-      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {}
+      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {
+    sums_.SetLiteralLimit(kLiteralCandidatesSearch);
+  }
 
   // Moves to another trial lower bound.
   void SetLower(extended a) {
