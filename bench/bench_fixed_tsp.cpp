@@ -77,6 +77,45 @@ void BM_TSPLiteral(benchmark::State& state) {
   }
 }
 
+// Every value within 1e-15 of 0.5 (argument 1), or half of them within 1e-12
+// (argument 0): many candidates lie within rounding of the best.
+ostrevy::TGlobForm& NearTieEngine(bool packed) {
+  static std::map<bool, ostrevy::TGlobForm> engines;
+  auto it = engines.find(packed);
+  if (it == engines.end()) {
+    std::mt19937_64 rng(packed ? 21 : 22);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<extended> z;
+    for (std::int32_t i = 0; i < 10000; ++i) {
+      const extended e = static_cast<extended>(u(rng)) - 0.5L;
+      z.push_back(packed || i % 2 == 0 ? 0.5L + e * (packed ? 1e-15L : 1e-12L) : static_cast<extended>(u(rng)));
+    }
+    std::sort(z.begin(), z.end());
+    it = engines.try_emplace(packed).first;
+    it->second.FormCreate();
+    it->second.LoadStandardised(z);
+  }
+  return it->second;
+}
+
+void BM_TriangularNearTies(benchmark::State& state) {
+  const auto& g = NearTieEngine(state.range(0) != 0);
+  extended M, N, L;
+  for (auto _ : state) {
+    g.EstimateUnimodal(true, M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
+void BM_TSPNearTies(benchmark::State& state) {
+  const auto& g = NearTieEngine(state.range(0) != 0);
+  extended M, N, L;
+  for (auto _ : state) {
+    g.EstimateTSPFixed(M, N, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
 // One MaxLogM per trial upper bound with the lower bound's sums kept, as the
 // support search uses it.
 void BM_MaxLogMPerUpperBound(benchmark::State& state) {
@@ -95,6 +134,8 @@ BENCHMARK(BM_Triangular)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicr
 BENCHMARK(BM_TSP)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriangularLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSPLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangularNearTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TSPNearTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxLogMPerUpperBound)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

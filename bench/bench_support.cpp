@@ -1,7 +1,8 @@
-// Support estimation (triangular and TSP) at s = 100, 1000 and 10000, and the
-// plain form (every MaxLogM candidate by candidate, nothing kept between
-// trials) at s = 100 and 1000; the ratios of the two are printed after the
-// table. The plain form at s = 1000 takes about a minute per model.
+// Support estimation (triangular and TSP) at s = 100, 1000 and 10000, on
+// near-tie samples at s = 10000, and the plain form (every MaxLogM candidate
+// by candidate, nothing kept between trials) at s = 100 and 1000; the ratios
+// of the two are printed after the table. The plain form at s = 1000 takes
+// about a minute per model.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,50 @@ ostrevy::TGlobForm& Engine(std::int32_t s) {
   return it->second;
 }
 
+// Near-tie samples: half of the values in a cluster of width 1e-12 around 0.5
+// (Clustered), or every value within 1e-15 of 0.5 (Packed). Many candidates
+// lie within rounding of the best at every trial bound.
+ostrevy::TGlobForm& NearTieEngine(bool packed) {
+  static std::map<bool, ostrevy::TGlobForm> engines;
+  auto it = engines.find(packed);
+  if (it == engines.end()) {
+    const std::int32_t s = 10000;
+    std::mt19937_64 rng(packed ? 11 : 12);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<extended> z;
+    for (std::int32_t i = 0; i < s; ++i) {
+      const extended e = static_cast<extended>(u(rng)) - 0.5L;
+      if (packed)
+        z.push_back(0.5L + e * 1e-15L);
+      else if (i % 2 == 0)
+        z.push_back(0.5L + e * 1e-12L);
+      else
+        z.push_back(u(rng) < 0.5 ? 0.5L * std::sqrt(static_cast<extended>(u(rng)))
+                                 : 1 - 0.5L * std::sqrt(static_cast<extended>(u(rng))));
+    }
+    std::sort(z.begin(), z.end());
+    it = engines.try_emplace(packed).first;
+    it->second.FormCreate();
+    it->second.Connect(kStore, kDist);
+    it->second.LoadStandardised(z);
+  }
+  return it->second;
+}
+
+template <bool NIsTwo>
+void BM_NearTies(benchmark::State& state) {
+  const auto& g = NearTieEngine(state.range(0) != 0);
+  extended Upper, M, N, LogMMax, LogLik;
+  std::int32_t R;
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(g.EstimateSupport(1, g.SampleSize, NIsTwo, Upper, M, N, R, LogMMax, LogLik));
+    } catch (const std::runtime_error&) {
+      // a refusal or a fault ends the estimate just as well
+    }
+  }
+}
+
 template <bool NIsTwo, bool Plain>
 void BM_Support(benchmark::State& state) {
   const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
@@ -67,6 +113,9 @@ void BM_TSPPlain(benchmark::State& s) { BM_Support<false, true>(s); }
 
 BENCHMARK(BM_Triangular)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSP)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Argument 0: half of the values clustered; 1: all of them packed.
+BENCHMARK(BM_NearTies<true>)->Name("BM_TriangularNearTies")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearTies<false>)->Name("BM_TSPNearTies")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangularPlain)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TSPPlain)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangularPlain)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);

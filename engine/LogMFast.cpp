@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/GlobUnit.h"
+#include "engine/NearTies.h"
 
 namespace ostrevy {
 namespace {
@@ -55,7 +56,7 @@ inline bool ScreenLn(extended x, double& l) {
 double BoundFactor(std::int32_t n) {
   constexpr double ud = 0x1p-53;
   constexpr double u = 0x1p-64;
-  constexpr double eta = 0x1p-50;
+  constexpr double eta = 0x1p-49;
   return 2 * (eta + (static_cast<double>(n) + 4) * (ud + u));
 }
 
@@ -139,31 +140,103 @@ void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32
   engine_ = &engine;
   lo_ = lo;
   hi_ = hi;
+  partners_ = false;
+  const std::int32_t n = hi - lo + 1;
+  if (n > 0) {
+    const auto& Z = engine.Z;
+    for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dLeft_, &dRight_, &value_, &bound_}) v->resize(n);
+    // The running sums over the right logarithms want zeros past n.
+    for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
+    sumLeft_.resize(n + 1);
+    magLeft_.resize(n + 1);
+    split_.Reset(&Z[lo], n);
+    // Equal neighbours give bitwise equal log products (the terms between
+    // them are ln 1 = 0), so only the first index of a run can win.
+    for (std::int32_t j = 0; j < n; ++j)
+      penalty_[j] = (j == 0 || Z[lo + j] != Z[lo + j - 1]) ? 0 : -std::numeric_limits<double>::infinity();
+  }
+  SetLower(Lower);
+}
+
+void TLowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
   screenable_ = false;
-  runStarts_.clear();
-  const std::int32_t n = hi - lo + 1;
+  prepared_ = false;
+  const std::int32_t n = hi_ - lo_ + 1;
   if (n <= 0) return;
-  const auto& Z = engine.Z;
-  lnLeft_.resize(n);
-  sumLeft_.resize(n + 1);
-  magLeft_.resize(n + 1);
+  const auto& Z = engine_->Z;
+  double lh = 0, ll = 0;
+  leftDistances_ = split_.exact && screen::Split(Lower, lh, ll) &&
+                   screen::DistanceLogs(split_, n, lh, ll, false, dLeft_.data(), lnLeft_.data());
+  if (!leftDistances_)
+    for (std::int32_t j = 0; j < n; ++j)
+      if (!ScreenLn(Z[lo_ + j] - Lower, lnLeft_[j])) return;
   sumLeft_[0] = 0;
   magLeft_[0] = 0;
   for (std::int32_t j = 0; j < n; ++j) {
-    double l = 0;
-    if (!ScreenLn(Z[lo + j] - Lower, l)) return;
-    lnLeft_[j] = l;
+    const double l = lnLeft_[j];
     sumLeft_[j + 1] = sumLeft_[j] + l;
     magLeft_[j + 1] = magLeft_[j] + std::fabs(l);
+    left_[j] = sumLeft_[j] - static_cast<double>(j) * l;
+    leftMag_[j] = magLeft_[j] + static_cast<double>(j) * std::fabs(l);
   }
   screenable_ = true;
-  // Equal neighbours give bitwise equal log products (the terms between them
-  // are ln 1 = 0), so only the first index of a run can win.
-  for (std::int32_t j = 0; j < n; ++j)
-    if (j == 0 || Z[lo + j] != Z[lo + j - 1]) runStarts_.push_back(j);
-  value_.resize(runStarts_.size());
-  bound_.resize(runStarts_.size());
+}
+
+extended TLowerBoundSums::UpperBoundLimit() const {
+  const TGlobForm& g = *engine_;
+  const std::int32_t n = hi_ - lo_ + 1;
+  if (!screenable_ || !leftDistances_ || lo_ != 1 || n < 2) return g.UpperBoundLimit(lo_, hi_, lower_);
+  const auto& Z = g.Z;
+  if (!partners_) {
+    partners_ = true;
+    partner_.resize(n);
+    std::int32_t j = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      if (j < k + 1) j = k + 1;
+      while (j < n - 1 && Z[lo_ + j] == Z[lo_ + k]) ++j;
+      partner_[k] = (j < n && Z[lo_ + j] != Z[lo_ + k]) ? j : -1;
+    }
+  }
+  limitLow_.resize(n);
+  limitHigh_.resize(n);
+  screen::UpperLimitScreen(split_, lnLeft_.data(), partner_.data(), n, lo_, n, limitLow_.data(), limitHigh_.data());
+  double floor = -std::numeric_limits<double>::infinity();
+  for (std::int32_t k = 0; k + 1 < n; ++k) floor = std::max(floor, limitLow_[k]);
+  // Pairs whose limit lies surely below another's cannot give the largest;
+  // the others are formed as the plain loop forms them, in its order (so the
+  // first fault, if any, is its first fault).
+  bool found = false;
+  extended best = 0;
+  for (std::int32_t k = 0; k + 1 < n; ++k) {
+    if (partner_[k] < 0 || !(limitHigh_[k] >= floor)) continue;
+    const extended v = UpperLimitOfPair(g, lo_ + k, lo_ + partner_[k], n, lower_);
+    if (!found || best < v) {
+      best = v;
+      found = true;
+    }
+  }
+  if (!found) return g.UpperBoundLimit(lo_, hi_, lower_);  // no pair: the refusal
+  return best;
+}
+
+bool TLowerBoundSums::PrepareUpper(extended Upper) const {
+  if (!screenable_) return false;
+  if (prepared_ && upper_ == Upper) return true;
+  prepared_ = false;
+  const std::int32_t n = hi_ - lo_ + 1;
+  double uh = 0, ul = 0;
+  distances_ = split_.exact && screen::Split(Upper, uh, ul) &&
+               screen::DistanceLogs(split_, n, uh, ul, true, dRight_.data(), lnRight_.data());
+  if (!distances_) {
+    const auto& Z = engine_->Z;
+    for (std::int32_t j = 0; j < n; ++j)
+      if (!ScreenLn(Upper - Z[lo_ + j], lnRight_[j])) return false;
+  }
+  screen::SuffixSums(lnRight_.data(), n, sumRight_.data(), magRight_.data());
+  upper_ = Upper;
+  prepared_ = true;
+  return true;
 }
 
 TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const {
@@ -173,46 +246,23 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
     e.exact = true;
     return e;
   };
-  if (!screenable_) return literal();
+  if (!PrepareUpper(Upper)) return literal();
   const auto& Z = engine_->Z;
   const std::int32_t n = hi_ - lo_ + 1;
 
-  // Screening values of the run starts, right to left with the suffix sums.
-  const double c = BoundFactor(n);
-  double sumRight = 0;  // sum of ln(Upper - Z[i]) over offsets above j
-  double magRight = 0;
-  std::size_t k = runStarts_.size();
-  for (std::int32_t j = n - 1; j >= 0; --j) {
-    double l2 = 0;
-    if (!ScreenLn(Upper - Z[lo_ + j], l2)) return literal();
-    if (k > 0 && runStarts_[k - 1] == j) {
-      --k;
-      const double l1 = lnLeft_[j];
-      const double below = j, above = n - 1 - j;
-      value_[k] = (sumLeft_[j] - below * l1) + (sumRight - above * l2);
-      const double mag = magLeft_[j] + below * std::fabs(l1) + magRight + above * std::fabs(l2);
-      bound_[k] = (mag + n) * c;
-    }
-    sumRight += l2;
-    magRight += std::fabs(l2);
-  }
-
-  // No candidate whose value plus bound falls below the best guaranteed value
-  // can win.
-  double floor = -std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < runStarts_.size(); ++i)
-    if (value_[i] - bound_[i] > floor) floor = value_[i] - bound_[i];
-  std::size_t first = runStarts_.size();
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < runStarts_.size(); ++i)
-    if (value_[i] + bound_[i] >= floor) {
-      if (count++ == 0) first = i;
-    }
+  // Screening values of the candidates: no candidate whose value plus bound
+  // falls below the best guaranteed value can win.
+  const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), sumRight_.data(), magRight_.data(),
+                                               lnRight_.data(), penalty_.data(), n, BoundFactor(n),
+                                               value_.data(), bound_.data());
+  std::int32_t first = n;
+  const std::int32_t count =
+      screen::CountNear(value_.data(), bound_.data(), penalty_.data(), n, floor, first);
 
   // A single candidate left is the winner; its sum lies within its bound of
   // the screening value (twice the bound, for the rounding of the ends).
   if (count == 1) {
-    e.R = lo_ + runStarts_[first];
+    e.R = lo_ + first;
     const extended v = value_[first];
     const extended w = 2 * static_cast<extended>(bound_[first]);
     e.low = v - w;
@@ -221,14 +271,74 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
     return e;
   }
 
-  // Otherwise the candidates left are formed afresh and compared in the
-  // original order.
+  // Several candidates left. When they are few, narrower bounds on each
+  // (O(n) each, in double logarithms summed in extended) may leave one.
+  auto& near = near_;
+  near.clear();
+  for (std::int32_t j = first; j < n; ++j)
+    if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
+  constexpr std::size_t kNarrowed = 16;
+  if (near.size() <= kNarrowed) {
+    auto& low = narrowLow_;
+    auto& high = narrowHigh_;
+    low.resize(near.size());
+    high.resize(near.size());
+    extended best = -std::numeric_limits<extended>::infinity();
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      NarrowSum(near[i], low[i], high[i]);
+      best = std::max(best, low[i]);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < near.size(); ++i)
+      if (high[i] >= best) {
+        low[kept] = low[i];
+        high[kept] = high[i];
+        near[kept++] = near[i];
+      }
+    near.resize(kept);
+    if (kept == 1) {
+      e.R = lo_ + near[0];
+      e.low = low[0];
+      e.high = high[0];
+      e.exact = false;
+      return e;
+    }
+  }
+
+  // Too many near-tied candidates to form each afresh: the differences
+  // between neighbours decide (ties to the first), unless they leave few
+  // enough open.
+  if (static_cast<std::int32_t>(near.size()) > maxLiteral_) {
+    std::vector<Threshold> c(near.size());
+    std::vector<extended> literal(near.size());
+    const double factor = BoundFactor(n);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      c[i] = {Z[lo_ + near[i]], lo_ + near[i]};
+      // The rounding of the sum formed afresh: (n + 4) u mag + 1.01 n u,
+      // below the screening bound's share of it.
+      literal[i] = 0x1p-64L * (n + 4) * (static_cast<extended>(bound_[near[i]]) / factor) * 2;
+    }
+    std::vector<extended> diff, err;
+    LogProductDifferences(*engine_, lo_, hi_, lower_, Upper, c, diff, err);
+    std::int32_t best = 0;
+    const std::vector<std::int32_t> open = StillOpen(diff, err, literal, true, best);
+    if (static_cast<std::int32_t>(open.size()) > maxLiteral_) {
+      e.R = lo_ + near[best];
+      NarrowSum(near[best], e.low, e.high);
+      e.exact = false;
+      return e;
+    }
+    std::vector<std::int32_t> kept;
+    for (const std::int32_t m : open) kept.push_back(near[m]);
+    near = kept;
+  }
+
+  // The candidates left are formed afresh and compared in the original order.
   bool have = false;
   extended best = 0;
   std::int32_t bestR = lo_;
-  for (std::size_t i = first; i < runStarts_.size(); ++i) {
-    if (!(value_[i] + bound_[i] >= floor)) continue;
-    const std::int32_t r = lo_ + runStarts_[i];
+  for (const std::int32_t j : near) {
+    const std::int32_t r = lo_ + j;
     const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
     if (!have || best < v) {
       best = v;
@@ -242,11 +352,63 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
   return e;
 }
 
+void TLowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
+  // The candidate's value from the screening logarithms, summed in extended.
+  // Each logarithm lies within 5 ud + 2 ud |l| of the exact one, so the sum
+  // of exact logarithms lies within 10 n ud + 2 ud mag of these (each
+  // logarithm of the candidate itself counts as often as it is taken);
+  // the summation here adds at most (2 n + 4) u mag, the product of a count
+  // and a logarithm u mag; the sum formed afresh lies within
+  // (n + 4) u mag + 1.01 n u of the exact one. Twice the total covers the
+  // rounding of the bound.
+  const std::int32_t n = hi_ - lo_ + 1;
+  extended sum = 0;
+  double mag = 0;
+  for (std::int32_t i = 0; i < j; ++i) {
+    sum += lnLeft_[i];
+    mag += std::fabs(lnLeft_[i]);
+  }
+  sum -= static_cast<extended>(j) * lnLeft_[j];
+  mag += j * std::fabs(lnLeft_[j]);
+  for (std::int32_t i = j + 1; i < n; ++i) {
+    sum += lnRight_[i];
+    mag += std::fabs(lnRight_[i]);
+  }
+  sum -= static_cast<extended>(n - 1 - j) * lnRight_[j];
+  mag += (n - 1 - j) * std::fabs(lnRight_[j]);
+  constexpr extended u = 0x1p-64L;
+  const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L);  // mag was summed in double
+  const extended slack =
+      2 * (10 * n * screen::kUd + 2 * screen::kUd * m + (3 * static_cast<extended>(n) + 9) * u * m + 1.01L * n * u);
+  low = sum - slack;
+  high = sum + slack;
+}
+
+TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
+  if (e.exact || !prepared_ || upper_ != Upper) return e;
+  extended low = 0, high = 0;
+  NarrowSum(e.R - lo_, low, high);
+  Enclosure out = e;
+  out.low = std::max(e.low, low);
+  out.high = std::min(e.high, high);
+  return out;
+}
+
 extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
   const Enclosure e = EncloseMaxLogM(Upper);
   R = e.R;
   if (e.exact) return e.low;
   return PlainSum(*engine_, lo_, R - 1, R + 1, hi_, engine_->Z[R], lower_, Upper);
+}
+
+bool TLowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const {
+  if (!prepared_ || !distances_ || upper_ != Upper || R < lo_ || R > hi_) return false;
+  const std::int32_t n = hi_ - lo_ + 1;
+  double sum = 0, slack = 0;
+  screen::SumDUpperScreen(split_, R - lo_, n, dRight_.data(), sum, slack);
+  low = static_cast<extended>(sum) - static_cast<extended>(slack);
+  high = static_cast<extended>(sum) + static_cast<extended>(slack);
+  return true;
 }
 
 // ---- TUnitIntervalSums ----
@@ -255,16 +417,18 @@ void TUnitIntervalSums::Reset(const TGlobForm& engine, std::int32_t s) {
   engine_ = &engine;
   s_ = s;
   screenable_ = false;
-  if (s < 1) return;
+  sums_.Reset(engine, 1, s, 0);
+  if (s < 1 || !sums_.PrepareUpper(1)) return;
   const auto& Z = engine.Z;
+  const std::vector<double>& lnZ = sums_.LeftLogs();
+  const std::vector<double>& ln1Z = sums_.RightLogs();
   for (auto* v : {&lnZ_, &ln1Z_, &left_, &magL_, &right_, &magR_, &value_, &bound_}) v->resize(s + 1);
   runStart_.resize(s + 1);
   left_[0] = magL_[0] = 0;
   for (std::int32_t i = 1; i <= s; ++i) {
-    double l = 0, l1 = 0;
-    if (!ScreenLn(Z[i], l) || !ScreenLn(1 - Z[i], l1)) return;
+    const double l = lnZ[i - 1];
     lnZ_[i] = l;
-    ln1Z_[i] = l1;
+    ln1Z_[i] = ln1Z[i - 1];
     left_[i] = left_[i - 1] + l;
     magL_[i] = magL_[i - 1] + std::fabs(l);
     runStart_[i] = (i > 1 && Z[i] == Z[i - 1]) ? runStart_[i - 1] : i;
@@ -277,36 +441,7 @@ void TUnitIntervalSums::Reset(const TGlobForm& engine, std::int32_t s) {
   screenable_ = true;
 }
 
-extended TUnitIntervalSums::MaxLogM(std::int32_t& R) const {
-  const TGlobForm& g = *engine_;
-  const std::int32_t s = s_;
-  if (!screenable_) return LiteralMaxLogM(g, 1, s, 0, 1, R);
-  const double c = BoundFactor(s);
-  // Screening values of the run starts; only the first index of a run can win.
-  double floor = -std::numeric_limits<double>::infinity();
-  for (std::int32_t r = 1; r <= s; ++r) {
-    if (runStart_[r] != r) continue;
-    const double below = r - 1, above = s - r;
-    value_[r] = (left_[r - 1] - below * lnZ_[r]) + (right_[r] - above * ln1Z_[r]);
-    const double mag = magL_[r - 1] + below * std::fabs(lnZ_[r]) + magR_[r] + above * std::fabs(ln1Z_[r]);
-    bound_[r] = (mag + s) * c;
-    if (value_[r] - bound_[r] > floor) floor = value_[r] - bound_[r];
-  }
-  bool have = false;
-  extended best = 0;
-  std::int32_t bestR = 1;
-  for (std::int32_t r = 1; r <= s; ++r) {
-    if (runStart_[r] != r || !(value_[r] + bound_[r] >= floor)) continue;
-    const extended v = PlainSum(g, 1, r - 1, r + 1, s, g.Z[r], 0, 1);
-    if (!have || best < v) {
-      best = v;
-      bestR = r;
-      have = true;
-    }
-  }
-  R = bestR;
-  return best;
-}
+extended TUnitIntervalSums::MaxLogM(std::int32_t& R) const { return sums_.MaxLogM(1, R); }
 
 extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
   const TGlobForm& g = *engine_;
@@ -362,35 +497,67 @@ extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
     if (value + bound_[r] < ceiling) ceiling = value + bound_[r];
   }
 
+  // The candidates within reach of the smallest.
+  std::vector<std::int32_t> near;
+  for (std::int32_t r = 0; r <= s; ++r)
+    if (value_[r] - bound_[r] <= ceiling) near.push_back(r);
+  auto threshold = [&](std::int32_t r) -> extended {
+    if (r == 0) return 0;
+    if (r == s) return 1;
+    const Choice ch = choose(r);
+    return ch.j != 0 ? Z[ch.j] : ch.q;
+  };
+
+  // Too many near-tied candidates to form each afresh: the differences
+  // between neighbours decide (ties to the first), unless they leave few
+  // enough open.
+  if (static_cast<std::int32_t>(near.size()) > kLiteralCandidatesFixed) {
+    std::vector<Threshold> t(near.size());
+    std::vector<extended> literal(near.size());
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      t[i] = {threshold(near[i]), near[i]};
+      literal[i] = 0x1p-64L * (s + 4) * (static_cast<extended>(bound_[near[i]]) / c) * 2;
+    }
+    std::vector<extended> diff, err;
+    LogProductDifferences(g, 1, s, 0, 1, t, diff, err);
+    std::int32_t best = 0;
+    const std::vector<std::int32_t> open = StillOpen(diff, err, literal, false, best);
+    if (static_cast<std::int32_t>(open.size()) > kLiteralCandidatesFixed) {
+      const std::int32_t r = near[best];
+      K = r;
+      M = t[best].t;
+      return PlainSum(g, 1, r, r + 1, s, M, 0, 1);
+    }
+    std::vector<std::int32_t> kept;
+    for (const std::int32_t m : open) kept.push_back(near[m]);
+    near = kept;
+  }
+
   // Log products at sample values, formed afresh once per run of equal values.
   std::unordered_map<std::int32_t, extended> atSample;
   bool have = false;
   extended best = 0;
-  for (std::int32_t r = 0; r <= s; ++r) {
-    if (!(value_[r] - bound_[r] <= ceiling)) continue;
-    extended v = 0, threshold = 0;
+  for (const std::int32_t r : near) {
+    extended v = 0;
     if (r == 0) {
       v = PlainSum(g, 1, 0, 1, s, 0, 0, 1);
-      threshold = 0;
     } else if (r == s) {
       v = PlainSum(g, 1, s, s + 1, s, 1, 0, 1);
-      threshold = 1;
     } else {
       const Choice ch = choose(r);
       if (ch.j != 0) {
         const std::int32_t first = runStart_[ch.j];
         auto it = atSample.find(first);
-        if (it == atSample.end()) it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;
+        if (it == atSample.end())
+          it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;
         v = it->second;
-        threshold = Z[ch.j];
       } else {
         v = PlainSum(g, 1, r, r + 1, s, ch.q, 0, 1);
-        threshold = ch.q;
       }
     }
     if (!have || best > v) {
       best = v;
-      M = threshold;
+      M = threshold(r);
       K = r;
       have = true;
     }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/NearTies.h"
+#include "engine/ScreenKernels.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -29,6 +31,13 @@ class TLowerBoundSums {
 
   // Rebuilds the sums for another range or lower bound, keeping the storage.
   void Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
+  // Another lower bound over the same range of unchanged sample values.
+  void SetLower(extended Lower);
+
+  // Most near-tied candidates formed afresh (bit for bit the
+  // candidate-by-candidate result); beyond it the differences between
+  // neighbours decide (NearTies.h).
+  void SetLiteralLimit(std::int32_t limit) { maxLiteral_ = limit; }
 
   extended MaxLogM(extended Upper, std::int32_t& R) const;
 
@@ -45,6 +54,29 @@ class TLowerBoundSums {
   };
   Enclosure EncloseMaxLogM(extended Upper) const;
 
+  // Narrower bounds on the value of an enclosure e = EncloseMaxLogM(Upper)
+  // that is not exact, from the same screening logarithms summed in extended
+  // (about n ud instead of n^2 ud wide); e itself when exact.
+  Enclosure Narrow(const Enclosure& e, extended Upper) const;
+
+  // Bounds on SumDUpper(R, hi, Upper) for the R of the last EncloseMaxLogM
+  // or MaxLogM with this Upper: false when they are not at hand (the
+  // distances to Upper were not screened); otherwise the sum lies in
+  // [low, high] and forming it raises no fault.
+  bool EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const;
+
+  // engine.UpperBoundLimit(lo, hi, Lower), the same value and faults,
+  // forming in extended only the pairs that the screening leaves open.
+  extended UpperBoundLimit() const;
+
+  // The screening logarithms, for the unit-interval sums built on these:
+  // ln(Z[lo + j] - Lower) and, after PrepareUpper(Upper) returned true,
+  // ln(Upper - Z[lo + j]), j = 0..hi - lo.
+  bool screenable() const { return screenable_; }
+  bool PrepareUpper(extended Upper) const;
+  const std::vector<double>& LeftLogs() const { return lnLeft_; }
+  const std::vector<double>& RightLogs() const { return lnRight_; }
+
   std::int32_t lo() const { return lo_; }
   std::int32_t hi() const { return hi_; }
   extended lower() const { return lower_; }
@@ -54,13 +86,36 @@ class TLowerBoundSums {
   std::int32_t lo_ = 1;
   std::int32_t hi_ = 0;
   extended lower_ = 0;
-  bool screenable_ = false;              // every Z[i] - Lower is in the screening range
-  std::vector<double> lnLeft_;           // ln(Z[lo + j] - Lower), screening accuracy
-  std::vector<double> sumLeft_;          // sum of lnLeft_[0..j-1]
-  std::vector<double> magLeft_;          // sum of |lnLeft_[0..j-1]|
-  std::vector<std::int32_t> runStarts_;  // offsets j that start a run of equal values
-  mutable std::vector<double> value_;    // per run start: screening value
-  mutable std::vector<double> bound_;    // per run start: bound on its rounding error
+  bool screenable_ = false;          // every Z[i] - Lower is in the screening range
+  screen::SplitSample split_;        // Z[lo..hi] as pairs of doubles
+  std::vector<double> lnLeft_;       // ln(Z[lo + j] - Lower), screening accuracy
+  std::vector<double> sumLeft_;      // sum of lnLeft_[0..j-1]
+  std::vector<double> magLeft_;      // sum of |lnLeft_[0..j-1]|
+  std::vector<double> left_;         // sumLeft_[j] - j lnLeft_[j]: the left part of candidate j
+  std::vector<double> leftMag_;      // magLeft_[j] + j |lnLeft_[j]|
+  std::vector<double> penalty_;      // 0 where a run of equal values starts, -infinity elsewhere
+  bool leftDistances_ = false;       // lnLeft_ came from the split values (DistanceLogs)
+  std::vector<double> dLeft_;        // Z[lo + j] - Lower in double
+  mutable bool partners_ = false;    // partner_ is filled
+  mutable std::vector<std::int32_t> partner_;  // first later offset with another value, or -1
+  mutable std::vector<double> limitLow_, limitHigh_;  // bounds on each pair's bracket limit
+  // For the last upper bound prepared:
+  mutable bool prepared_ = false;
+  mutable bool distances_ = false;   // dRight_ holds the distances
+  mutable extended upper_ = 0;
+  mutable std::vector<double> dRight_;    // Upper - Z[lo + j] in double
+  mutable std::vector<double> lnRight_;   // ln(Upper - Z[lo + j])
+  mutable std::vector<double> sumRight_;  // sum of lnRight_[j+1..]
+  mutable std::vector<double> magRight_;  // sum of |lnRight_[j+1..]|
+  mutable std::vector<double> value_;     // per candidate: screening value
+  mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
+  std::int32_t maxLiteral_ = kLiteralCandidatesFixed;
+  mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
+  mutable std::vector<extended> narrowLow_, narrowHigh_;
+
+  // Bounds on the sum formed afresh of candidate j from the screening
+  // logarithms for the prepared upper bound.
+  void NarrowSum(std::int32_t j, extended& low, extended& high) const;
 };
 
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:
@@ -85,10 +140,15 @@ class TUnitIntervalSums {
   std::vector<double> lnZ_, ln1Z_;        // ln Z[i], ln(1 - Z[i]) for i = 1..s
   std::vector<double> left_, magL_;       // sums of lnZ_ and |lnZ_| over 1..j, j = 0..s
   std::vector<double> right_, magR_;      // sums of ln1Z_ and |ln1Z_| over j+1..s
+  TLowerBoundSums sums_;                  // MaxLogM(1, s, 0, 1) and the logarithms
   std::vector<std::int32_t> runStart_;    // first index of the run of equal values holding i
   mutable std::vector<double> value_;     // per candidate: screening value
   mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
 };
+
+// The bracket limit of one pair (k, j) of the support search:
+// (Z[j] - d Z[k]) / (1 - d), d = ((Z[k] - a) / (Z[j] - a))^(k / (cnt - k)).
+extended UpperLimitOfPair(const TGlobForm& g, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a);
 
 // MinLogM in O(hi - lo) logarithms with the same value, K and M as the
 // candidate-by-candidate form. Used by TGlobForm::MinLogM.

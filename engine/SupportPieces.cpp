@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
 
 namespace ostrevy {
 
@@ -96,8 +97,14 @@ extended TGlobForm::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo,
 // is the b at which LogM(k) and LogM(j) meet. The largest v is the bracket's
 // upper end. A pair whose partner equals z_k (the top values tie) has no such
 // b and is passed over.
+extended UpperLimitOfPair(const TGlobForm& g, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a) {
+  const auto& Z = g.Z;
+  const extended p = Div(static_cast<extended>(k), static_cast<extended>(cnt - k));
+  const extended d = Exp(Checked(p * Ln(Div(Checked(Z[k] - a), Checked(Z[j] - a)))));
+  return Div(Checked(Z[j] - Checked(d * Z[k])), Checked(1 - d));
+}
+
 extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
-  const std::int32_t cnt = hi - lo + 1;
   bool found = false;
   extended best = 0;
   // The partner index never decreases with k, so one pointer serves every k.
@@ -106,9 +113,7 @@ extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a
     if (j < k + 1) j = k + 1;
     while (Z[j] == Z[k] && j < hi) ++j;
     if (Z[j] == Z[k]) continue;
-    const extended p = Div(static_cast<extended>(k), static_cast<extended>(cnt - k));
-    const extended d = Exp(Checked(p * Ln(Div(Checked(Z[k] - a), Checked(Z[j] - a)))));
-    const extended v = Div(Checked(Z[j] - Checked(d * Z[k])), Checked(1 - d));
+    const extended v = UpperLimitOfPair(*this, k, j, hi - lo + 1, a);
     if (!found || best < v) {
       best = v;
       found = true;

@@ -30,20 +30,46 @@ SlopeTests Tests(extended D, extended tol) { return {D < 0, std::fabs(D) <= tol}
 // the enclosure's bounds only. Every operation of a slope is correctly rounded
 // and monotone in L while L keeps its sign, so when the slopes at both bounds
 // pass the same tests without a fault, the slope at L passes them too and
-// raises no fault. Otherwise L is formed (exactL) and the slope taken at it,
+// raises no fault. Otherwise the bounds are narrowed (narrow) and tried
+// again, and failing that L is formed (exactL) and the slope taken at it,
 // with whatever fault that brings.
-template <class Slope, class ExactL>
-SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, const ExactL& exactL) {
-  if (L.exact) return Tests(slope(L.low), tol);
-  if (L.high < 0) {
-    try {
-      const SlopeTests t = Tests(slope(L.low), tol);
-      if (Tests(slope(L.high), tol) == t) return t;
-    } catch (const ArithmeticFault&) {
-      // Decided at L itself below.
-    }
+template <class Slope>
+bool TestBounds(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, SlopeTests& out) {
+  if (!(L.high < 0)) return false;
+  try {
+    out = Tests(slope(L.low), tol);
+    return Tests(slope(L.high), tol) == out;
+  } catch (const ArithmeticFault&) {
+    return false;  // decided at L itself
   }
+}
+
+template <class Slope, class NarrowL, class ExactL>
+SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, const NarrowL& narrow,
+                     const ExactL& exactL) {
+  if (L.exact) return Tests(slope(L.low), tol);
+  SlopeTests t;
+  if (TestBounds(L, tol, slope, t) || TestBounds(narrow(L), tol, slope, t)) return t;
   return Tests(slope(exactL()), tol);
+}
+
+// The tests on slope(S, L) when S is known only within [Slo, Shi] and L
+// within the enclosure's bounds (L < 0 unless exact). A slope is correctly
+// rounded step by step and monotone in S for each L and in L for each S, so
+// its value lies between its values at the corners of the box; when all
+// corners pass the same tests without a fault, so does every point of the
+// box. Returns false when they do not (the caller then forms S).
+template <class Slope>
+bool TestBox(const TLowerBoundSums::Enclosure& L, extended Slo, extended Shi, extended tol, const Slope& slope,
+             SlopeTests& out) {
+  if (!L.exact && !(L.high < 0)) return false;
+  try {
+    out = Tests(slope(Slo, L.low), tol);
+    return Tests(slope(Shi, L.low), tol) == out &&
+           (L.exact || (Tests(slope(Slo, L.high), tol) == out && Tests(slope(Shi, L.high), tol) == out));
+  } catch (const ArithmeticFault&) {
+    return false;  // decided with S formed
+  }
 }
 
 // Everything for one trial lower bound a that stays the same for every trial
@@ -52,12 +78,14 @@ SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Sl
 class LowerBoundTrial {
  public:
   LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
-      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {}
+      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {
+    sums_.SetLiteralLimit(kLiteralCandidatesSearch);
+  }
 
   // Moves to another trial lower bound.
   void SetLower(extended a) {
     a_ = a;
-    sums_.Reset(g_, lo_, hi_, a);
+    sums_.SetLower(a);
   }
 
   // MaxLogM(lo, hi, a, b) with its winning index R.
@@ -69,13 +97,28 @@ class LowerBoundTrial {
   // The tests on the slope of the profile log-likelihood in b at (a, b).
   SlopeTests SlopeInUpper(extended b) const {
     const TLowerBoundSums::Enclosure L = EncloseMaxLogM(b);
+    const auto slope = [&](extended S, extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); };
+    // First with the sum behind the slope known within bounds, then with it
+    // formed.
+    extended Slo = 0, Shi = 0;
+    SlopeTests tests;
+    const bool boxed = sums_.EncloseSumDUpper(L.R, b, Slo, Shi);
+    if (boxed && TestBox(L, Slo, Shi, kSlopeTolB, slope, tests)) return tests;
+    const TLowerBoundSums::Enclosure narrow = sums_.Narrow(L, b);
+    if (boxed && !narrow.exact && TestBox(narrow, Slo, Shi, kSlopeTolB, slope, tests)) return tests;
     const extended S = g_.SumDUpper(L.R, hi_, b);
     return TestSlope(
-        L, kSlopeTolB, [&](extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); },
+        narrow, kSlopeTolB, [&](extended l) { return slope(S, l); },
+        [](const TLowerBoundSums::Enclosure& e) { return e; },
         [&] {
           std::int32_t R = 0;
           return MaxLogM(b, R);
         });
+  }
+
+  // Narrower bounds on the value of an enclosure at b.
+  TLowerBoundSums::Enclosure Narrow(const TLowerBoundSums::Enclosure& L, extended b) const {
+    return sums_.Narrow(L, b);
   }
 
   // Bisection between z_s and the bracket limit for the b at which the slope
@@ -84,7 +127,7 @@ class LowerBoundTrial {
   extended EstimateUpperBound() const {
     const extended zs = g_.Z[g_.SampleSize];
     extended lowB = zs;
-    extended highB = g_.UpperBoundLimit(lo_, hi_, a_);
+    extended highB = sums_.UpperBoundLimit();
     extended b = Midpoint(lowB, highB);
     SlopeTests D = SlopeInUpper(b);
     if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
@@ -126,6 +169,7 @@ Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t l
   const extended S = g.SumDLower(e.L.R, lo, a);
   e.D = TestSlope(
       e.L, kSlopeTolA, [&](extended l) { return g.DLogLikDLower(lo, hi, NIsTwo, S, l, a, e.Upper); },
+      [&](const TLowerBoundSums::Enclosure& L) { return trial.Narrow(L, e.Upper); },
       [&] {
         std::int32_t R = 0;
         return trial.MaxLogM(e.Upper, R);

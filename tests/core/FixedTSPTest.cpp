@@ -403,3 +403,66 @@ TEST(FixedTSP, EstimatesMatchTheOracle) {
 
 }  // namespace
 }  // namespace ostrevy
+
+namespace ostrevy {
+namespace {
+
+// ln(1 + x) for |x| < 1e-12 in 113-bit arithmetic: three terms of the series
+// leave less than 1e-48.
+__float128 Log1pTiny(__float128 x) { return x - x * x / 2 + x * x * x / 3; }
+
+// The log product at threshold Z[r] over 1..s with bounds (Lower, Upper), for
+// values within 1e-13 of each other and of no bound: every quotient is
+// within 1e-12 of 1.
+__float128 TrueLogM(const TGlobForm& g, std::int32_t r, extended Lower, extended Upper) {
+  __float128 sum = 0;
+  const __float128 zr = g.Z[r];
+  for (std::int32_t i = 1; i <= g.SampleSize; ++i) {
+    const __float128 z = g.Z[i];
+    if (i < r) sum += Log1pTiny((z - zr) / (zr - static_cast<__float128>(Lower)));
+    if (i > r) sum += Log1pTiny((zr - z) / (static_cast<__float128>(Upper) - zr));
+  }
+  return sum;
+}
+
+// Values packed within 1e-15 of each other: hundreds of candidates lie within
+// the rounding of the best, and the winner comes from the differences between
+// neighbours. It is the true best (within far less than the rounding of a sum
+// formed afresh), never worse than the candidate-by-candidate winner, and the
+// value returned is the winner's sum formed afresh.
+TEST(FixedTSP, NearTiesAreDecidedByTheAccurateDifferences) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  int decided = 0;
+  for (const std::int32_t s : {150, 400}) {
+    for (const int limit : {kLiteralCandidatesFixed, kLiteralCandidatesSearch}) {
+      Sample z(s);
+      for (auto& v : z) v = 0.5L + static_cast<extended>(u(rng)) * 1e-15L;
+      std::sort(z.begin(), z.end());
+      const TGlobForm g = Engine(z);
+      const extended Lower = 0.5L - 1e-3L, Upper = 0.5L + 1e-3L;  // flat around the middle
+      TLowerBoundSums sums(g, 1, s, Lower);
+      sums.SetLiteralLimit(limit);
+      std::int32_t R = -1, Rlit = -1;
+      const extended v = sums.MaxLogM(Upper, R);
+      const extended lit = oracle::MaxLogM(g, 1, s, Lower, Upper, Rlit);
+      SCOPED_TRACE("s = " + std::to_string(s) + ", limit " + std::to_string(limit));
+      __float128 best = TrueLogM(g, 1, Lower, Upper);
+      for (std::int32_t r = 2; r <= s; ++r) best = std::max(best, TrueLogM(g, r, Lower, Upper));
+      const __float128 mine = TrueLogM(g, R, Lower, Upper);
+      // Either the few candidates left were formed afresh (the plain winner)
+      // or the differences chose the true best.
+      if (R != Rlit) {
+        ++decided;
+        EXPECT_LE(static_cast<double>(best - mine), 1e-28);
+        EXPECT_GE(static_cast<double>(mine - TrueLogM(g, Rlit, Lower, Upper)), 0.0);
+      }
+      EXPECT_EQ(v, oracle::LogM(g, R, 1, s, Lower, Upper));
+      EXPECT_LE(std::fabs(v - lit), 1e-12L);
+    }
+  }
+  EXPECT_GT(decided, 0);
+}
+
+}  // namespace
+}  // namespace ostrevy

@@ -66,6 +66,12 @@ std::vector<Sample> Samples() {
   // Piled at the smallest value: near z_1 the bracket for b closes onto z_s,
   // and the TSP search ends with a division by zero there.
   out.push_back({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
+  {  // many values within a few units of the last place of each other
+    Sample near = {0.2L};
+    for (int k = 0; k < 12; ++k) near.push_back(0.5L + k * 3e-19L);
+    near.push_back(0.85L);
+    out.push_back(near);
+  }
   for (int s : {3, 8, 25}) {
     Sample z(s);
     for (auto& v : z) v = u(rng);
@@ -74,6 +80,9 @@ std::vector<Sample> Samples() {
     Sample skew = z;
     for (auto& v : skew) v = v * v * v;  // piled towards the bottom
     out.push_back(skew);
+    Sample top = z;
+    for (auto& v : top) v = 1 - (1 - v) * (1 - v) * (1 - v);  // piled towards the top
+    out.push_back(top);
     Sample ties = z;
     for (auto& v : ties) v = std::round(v * 6) / 6 * 0.9L + 0.05L;
     if (ties.front() != ties.back()) out.push_back(ties);

@@ -1,0 +1,393 @@
+#include "engine/ScreenKernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// Each loop below is compiled twice, for processors with AVX2 and for any
+// x86-64, and the loader picks the build once. Plain loops only: the
+// compiler's vectoriser does the rest.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OSTREVY_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define OSTREVY_VECTOR_CLONES
+#endif
+
+namespace ostrevy::screen {
+namespace {
+
+// ln 2 in two parts: kLn2Hi has 32 significant bits, so k * kLn2Hi is exact
+// for every exponent k of a double; |ln 2 - kLn2Hi - kLn2Lo| < 2^-85.
+constexpr double kLn2Hi = 0x1.62e42feep-1;
+constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
+
+// ln x for a positive normal double x, without branches so that loops over it
+// vectorise. x = 2^k m with m in [sqrt(1/2), sqrt 2), and
+// ln m = 2 atanh(s) = 2 (s + s^3/3 + ... + s^19/19 + ...), s = (m - 1)/(m + 1).
+// Error analysis (ud = 2^-53): |s| <= 0.1716, s^2 <= 0.02944, so the series
+// cut after s^19/19 leaves a relative error below s^20/(21 (1 - s^2)) < 0.22
+// ud; m - 1 is exact, s carries at most 2 ud, the series' rounding adds below
+// 0.5 ud to 1 + R (R <= 0.0102) and the final addition 1 ud: ln m within
+// 3.5 ud relative, i.e. 1.22 ud absolute (|ln m| <= 0.3466). k kLn2Hi is
+// exact, k kLn2Lo and the two last additions add below 0.35 ud + ud |result|.
+// In all |ScreenLog(x) - ln x| < 1.6 ud + ud |ln x|.
+inline double ScreenLog(double x) {
+  constexpr std::uint64_t kOff = 0x3fe6a09e667f3bcdULL;  // the bits of sqrt(1/2)
+  const std::uint64_t ix = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t tmp = ix - kOff;
+  const std::uint64_t top = tmp >> 52;  // k modulo 4096
+  const double m = std::bit_cast<double>(ix - (tmp & 0xfff0000000000000ULL));
+  // k as a double: k + 2048 in [0, 4096) placed in the low bits of 2^52.
+  const double k =
+      std::bit_cast<double>(((top + 0x800) & 0xfff) | 0x4330000000000000ULL) - (0x1p52 + 2048.0);
+  const double f = m - 1;
+  const double s = f / (2 + f);
+  const double z = s * s;
+  double p = 1.0 / 19;
+  p = p * z + 1.0 / 17;
+  p = p * z + 1.0 / 15;
+  p = p * z + 1.0 / 13;
+  p = p * z + 1.0 / 11;
+  p = p * z + 1.0 / 9;
+  p = p * z + 1.0 / 7;
+  p = p * z + 1.0 / 5;
+  p = p * z + 1.0 / 3;
+  const double s2 = 2 * s;
+  const double lnm = s2 + s2 * (z * p);
+  return k * kLn2Hi + (lnm + k * kLn2Lo);
+}
+
+// e^x for x in [-708, 0], without branches. x = k ln 2 + r with k an integer
+// and |r| <= 0.3466 + 2^-40; e^r by its Taylor series cut after r^13/13!
+// (relative error below 0.04 ud). r carries at most 0.8 ud absolute, the
+// series' rounding at most 3 ud relative, the scaling by 2^k none: in all
+// |ScreenExp(x) / e^x - 1| < 4 ud.
+inline double ScreenExp(double x) {
+  constexpr double kShift = 0x1.8p52;
+  const double t = x * 0x1.71547652b82fep0 + kShift;  // x / ln 2 rounded to an integer, in the low bits
+  const double k = t - kShift;
+  const double r = (x - k * kLn2Hi) - k * kLn2Lo;
+  double p = 1.0 / 6227020800;  // 1/13!
+  p = p * r + 1.0 / 479001600;
+  p = p * r + 1.0 / 39916800;
+  p = p * r + 1.0 / 3628800;
+  p = p * r + 1.0 / 362880;
+  p = p * r + 1.0 / 40320;
+  p = p * r + 1.0 / 5040;
+  p = p * r + 1.0 / 720;
+  p = p * r + 1.0 / 120;
+  p = p * r + 1.0 / 24;
+  p = p * r + 1.0 / 6;
+  p = p * r + 0.5;
+  p = p * r + 1;
+  p = p * r + 1;
+  const std::uint64_t ki = std::bit_cast<std::uint64_t>(t) - std::bit_cast<std::uint64_t>(kShift);
+  return p * std::bit_cast<double>((ki + 1023) << 52);
+}
+
+template <bool Above>
+OSTREVY_VECTOR_CLONES bool DistanceLogsT(const double* __restrict zh, const double* __restrict zl, std::int32_t n,
+                                         double th, double tl, double* __restrict d, double* __restrict l) {
+  const double ath = std::fabs(th);
+  std::uint64_t bad = 0;
+  for (std::int32_t j = 0; j < n; ++j) {
+    const double dj = Above ? (th - zh[j]) + (tl - zl[j]) : (zh[j] - th) + (zl[j] - tl);
+    const double floor = std::max(0x1p-1000, 0x1p-26 * (ath + std::fabs(zh[j])));
+    bad |= static_cast<std::uint64_t>(!((dj >= floor) & (dj <= 0x1p1000)));
+    d[j] = dj;
+    l[j] = ScreenLog(dj);
+  }
+  return bad == 0;
+}
+
+// Eight lanes of double; on processors without wide registers the compiler
+// splits the operations. The helpers are always inlined, so no call passes
+// such a vector and the warning about its calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(64)));
+constexpr int kLanes = 8;
+
+[[gnu::always_inline]] inline Lanes Load(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline void Store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Lanes Splat(double x) { return Lanes{} + x; }
+[[gnu::always_inline]] inline Lanes Abs(Lanes x) { return x < 0 ? -x : x; }
+[[gnu::always_inline]] inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+[[gnu::always_inline]] inline double MaxOf(Lanes v) {
+  double m = v[0];
+  for (int k = 1; k < kLanes; ++k) m = m > v[k] ? m : v[k];
+  return m;
+}
+[[gnu::always_inline]] inline double SumOf(Lanes v) {
+  return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
+}
+
+// Suffix sums block by block from the end: within a block of eight the sums
+// of the later values by shifts and additions, then the sum of all later
+// blocks added. Each out[j] is a sum of x[j+1..] in some order.
+OSTREVY_VECTOR_CLONES void SuffixSumsV(const double* __restrict x, std::int32_t padded, double* __restrict out,
+                                       double* __restrict mag) {
+  typedef long long Index __attribute__((vector_size(64)));
+  const Index next = {1, 2, 3, 4, 5, 6, 7, 8};  // 8 selects the zero
+  const Index by2 = {2, 3, 4, 5, 6, 7, 8, 8};
+  const Index by4 = {4, 5, 6, 7, 8, 8, 8, 8};
+  const Lanes zero{};
+  double carry = 0, carryMag = 0;
+  for (std::int32_t j = padded - kLanes; j >= 0; j -= kLanes) {
+    const Lanes v = Load(x + j);
+    const Lanes a = Abs(v);
+    Lanes t = __builtin_shuffle(v, zero, next);  // the next value
+    Lanes m = __builtin_shuffle(a, zero, next);
+    t += __builtin_shuffle(t, zero, next);  // the next two
+    m += __builtin_shuffle(m, zero, next);
+    t += __builtin_shuffle(t, zero, by2);  // the next four
+    m += __builtin_shuffle(m, zero, by2);
+    t += __builtin_shuffle(t, zero, by4);  // all later ones
+    m += __builtin_shuffle(m, zero, by4);
+    Store(out + j, t + carry);
+    Store(mag + j, m + carryMag);
+    carry += t[0] + v[0];
+    carryMag += m[0] + a[0];
+  }
+}
+
+OSTREVY_VECTOR_CLONES double CandidateValuesV(const double* __restrict left, const double* __restrict magLeft,
+                                              const double* __restrict right, const double* __restrict magRight,
+                                              const double* __restrict l, const double* __restrict penalty,
+                                              std::int32_t n, double c, double* __restrict value,
+                                              double* __restrict bound) {
+  const double dn = n;
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  Lanes floor = Splat(kNone);
+  const Lanes step = {0, 1, 2, 3, 4, 5, 6, 7};
+  std::int32_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes above = Splat(static_cast<double>(n - 1 - j)) - step;
+    const Lanes lj = Load(l + j);
+    const Lanes v = Load(left + j) + (Load(right + j) - above * lj);
+    const Lanes b = (Load(magLeft + j) + Load(magRight + j) + above * Abs(lj) + dn) * c;
+    Store(value + j, v);
+    Store(bound + j, b);
+    floor = Max(floor, (v - b) + Load(penalty + j));
+  }
+  double best = MaxOf(floor);
+  for (; j < n; ++j) {
+    const double above = static_cast<double>(n - 1 - j);
+    value[j] = left[j] + (right[j] - above * l[j]);
+    bound[j] = (magLeft[j] + magRight[j] + above * std::fabs(l[j]) + dn) * c;
+    const double low = (value[j] - bound[j]) + penalty[j];
+    best = best > low ? best : low;
+  }
+  return best;
+}
+
+OSTREVY_VECTOR_CLONES std::int64_t CountNearV(const double* __restrict value, const double* __restrict bound,
+                                              const double* __restrict penalty, std::int32_t n, double floor,
+                                              std::int32_t& first) {
+  typedef long long Count __attribute__((vector_size(64)));
+  Count counts{};
+  first = n;
+  std::int32_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Count near = (Load(value + j) + Load(bound + j)) + Load(penalty + j) >= floor;  // -1 where near
+    counts -= near;
+    if (first == n) {
+      for (int k = 0; k < kLanes; ++k)
+        if (near[k] != 0) {
+          first = j + k;
+          break;
+        }
+    }
+  }
+  std::int64_t count = 0;
+  for (int k = 0; k < kLanes; ++k) count += counts[k];
+  for (; j < n; ++j)
+    if ((value[j] + bound[j]) + penalty[j] >= floor) {
+      ++count;
+      if (first == n) first = j;
+    }
+  return count;
+}
+
+OSTREVY_VECTOR_CLONES void SumDUpperV(const double* __restrict zh, const double* __restrict zl, std::int32_t r,
+                                      std::int32_t n, const double* __restrict d, double out[4]) {
+  // Lanes of: the sum of the terms, of their magnitudes, of 1 / d[j], and the
+  // largest |zh[j]|.
+  Lanes sum{}, mag{}, inv{}, big{};
+  const double hr = zh[r], lr = zl[r];
+  std::int32_t j = r + 1;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes h = Load(zh + j);
+    const Lanes num = (h - hr) + (Load(zl + j) - lr);
+    const Lanes q = 1 / Load(d + j);
+    const Lanes t = num * q;
+    sum += t;
+    mag += Abs(t);
+    inv += q;
+    big = Max(big, Abs(h));
+  }
+  double s = SumOf(sum), m = SumOf(mag), w = SumOf(inv), b = MaxOf(big);
+  for (; j < n; ++j) {
+    const double num = (zh[j] - hr) + (zl[j] - lr);
+    const double q = 1 / d[j];
+    const double t = num * q;
+    s += t;
+    m += std::fabs(t);
+    w += q;
+    const double a = std::fabs(zh[j]);
+    b = b > a ? b : a;
+  }
+  out[0] = s;
+  out[1] = m;
+  out[2] = w;
+  out[3] = b;
+}
+
+}  // namespace
+
+bool Split(extended x, double& hi, double& lo) {
+  if (x == 0) {
+    hi = lo = 0;
+    return true;
+  }
+  const extended a = std::fabs(x);
+  if (!(a >= 0x1p-900L && a <= 0x1p900L)) return false;
+  hi = static_cast<double>(x);
+  lo = static_cast<double>(x - static_cast<extended>(hi));  // exact: at most 12 significant bits
+  return static_cast<extended>(hi) + static_cast<extended>(lo) == x;
+}
+
+void SplitSample::Reset(const extended* z, std::int32_t n) {
+  hi.resize(n);
+  lo.resize(n);
+  exact = true;
+  for (std::int32_t j = 0; j < n; ++j)
+    if (!Split(z[j], hi[j], lo[j])) {
+      exact = false;
+      return;
+    }
+}
+
+bool DistanceLogs(const SplitSample& z, std::int32_t n, double th, double tl, bool above, double* d, double* l) {
+  if (!z.exact) return false;
+  return above ? DistanceLogsT<true>(z.hi.data(), z.lo.data(), n, th, tl, d, l)
+               : DistanceLogsT<false>(z.hi.data(), z.lo.data(), n, th, tl, d, l);
+}
+
+void SuffixSums(const double* x, std::int32_t n, double* out, double* mag) {
+  if (n > 0) SuffixSumsV(x, Padded(n), out, mag);
+}
+
+std::int32_t Padded(std::int32_t n) { return n <= 0 ? 0 : (n + kLanes - 1) / kLanes * kLanes; }
+
+double CandidateValues(const double* left, const double* magLeft, const double* right, const double* magRight,
+                       const double* l, const double* penalty, std::int32_t n, double c, double* value,
+                       double* bound) {
+  return CandidateValuesV(left, magLeft, right, magRight, l, penalty, n, c, value, bound);
+}
+
+std::int32_t CountNear(const double* value, const double* bound, const double* penalty, std::int32_t n,
+                       double floor, std::int32_t& first) {
+  return static_cast<std::int32_t>(CountNearV(value, bound, penalty, n, floor, first));
+}
+
+}  // namespace ostrevy::screen
+
+namespace ostrevy::screen {
+
+void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const double* d, double& sum,
+                     double& slack) {
+  // With q_j = 1 / d[j] and p = 1 / d[r], the sum is p times the sum of
+  // num_j q_j, num_j = z[j] - z[r] formed from the split values. Each d
+  // carries at most 2.0001 ud, each num_j at most 2 ud relative plus
+  // 2 ud^2 (|zh[j]| + |zh[r]|), and the products, quotients and sums add
+  // ud each: a term is within 8.01 ud of its value, the sum of n terms
+  // within (n + 8.01) ud of the sum of their magnitudes, plus
+  // 2.01 ud^2 (max |zh| + |zh[r]|) p sum q_j from the numerators. The sum
+  // formed in extended is within (n + 6) u of the same magnitudes (five
+  // roundings a term, then the summation). Twice the total covers the
+  // rounding of the bound itself.
+  if (r + 1 >= n) {
+    sum = 0;
+    slack = 0;
+    return;
+  }
+  double part[4];
+  SumDUpperV(z.hi.data(), z.lo.data(), r, n, d, part);
+  const double p = 1 / d[r];
+  sum = part[0] * p;
+  const double mag = part[1] * p;
+  constexpr double u = 0x1p-64;
+  slack = 2 * ((static_cast<double>(n) + 9) * (kUd + u) * mag +
+               2.01 * kUd * kUd * (part[3] + std::fabs(z.hi[r])) * part[2] * p);
+}
+
+}  // namespace ostrevy::screen
+
+namespace ostrevy::screen {
+
+namespace {
+
+OSTREVY_VECTOR_CLONES void UpperLimitScreenV(const double* __restrict zh, const double* __restrict zl,
+                                             const double* __restrict lnLeft, const std::int32_t* __restrict partner,
+                                             std::int32_t n, std::int32_t first, std::int32_t cnt,
+                                             double* __restrict vlo, double* __restrict vhi) {
+  constexpr double u = 0x1p-64;
+  constexpr double ud = kUd;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (std::int32_t k = 0; k + 1 < n; ++k) {
+    const std::int32_t pk = partner[k];
+    const double has = pk >= 0 ? 0.0 : -inf;        // -infinity: no partner
+    const std::int32_t j = std::max(pk, k);  // k itself when none: delta = 0, not sure
+    // The exponent x = p ln r, r = (z_k - a) / (z_j - a): both the exact one
+    // and the one formed in extended (3 roundings in r, logl within 2 u
+    // relative, p and the product within u each) lie in [xlo, xhi].
+    const double kabs = first + k;
+    const double p = kabs / (cnt - kabs);
+    const double lk = lnLeft[k], lj = lnLeft[j];
+    const double lnr = lk - lj;
+    const double er = 10 * ud + ud * (std::fabs(lk) + std::fabs(lj)) + ud * std::fabs(lnr);
+    const double x = p * lnr;
+    const double ex = 2 * (1.01 * p * er + 2 * ud * std::fabs(x) + 1.01 * p * (3.01 * u + 2 * u * std::fabs(lnr)) +
+                           2 * u * std::fabs(x));
+    const double xlo = x - ex, xhi = x + ex;
+    // d = e^x in [dlo, dhi], for the exact d and for expl's (within 2 u).
+    const double elo = ScreenExp(std::max(xlo, -708.0)), ehi = ScreenExp(std::min(std::max(xhi, -708.0), 0.0));
+    const double dlo = (xlo < -708 ? 0.0 : 1.0) * (elo * (1 - 10 * ud));
+    const double dhi = std::max(ehi * (1 + 10 * ud), 0x1p-1000);
+    const double om = 1 - dhi;
+    // v = (z_j - d z_k) / (1 - d) = z_k + (z_j - z_k) / (1 - d) rises with d.
+    const double delta = (zh[j] - zh[k]) + (zl[j] - zl[k]);
+    const double qlo = delta / (1 - dlo), qhi = delta / om;
+    const double base = zh[k];
+    const double vmag = std::fabs(base) + std::fabs(qhi);
+    // This evaluation: delta within 2 ud relative and 2 ud^2 (|zh_j| + |zh_k|),
+    // the quotients within 3 ud more, base omits zl_k (ud |zh_k|), the sum ud.
+    // The extended one: u (|z_j| + 2 |d z_k|) / (1 - d) from its numerator,
+    // 2 u |v| from its denominator and quotient.
+    const double w = 2 * (ud * vmag + ud * std::fabs(base) + 5 * ud * std::fabs(qhi) +
+                          2.01 * ud * ud * (std::fabs(zh[j]) + std::fabs(base)) / om) +
+                     1.01 * (4 * u * (std::fabs(zh[j]) + 2 * std::fabs(base)) / om + 4 * u * vmag);
+    const double lo = (base + qlo) - w, hi = (base + qhi) + w;
+    // Sure when x < 0, 1 - d is not tiny, the pair differs and the bounds are
+    // ordinary numbers (NaN fails every test).
+    const double unsure = (xhi < 0 ? 0.0 : 1.0) + (om >= 0x1p-20 ? 0.0 : 1.0) + (delta > 0 ? 0.0 : 1.0) +
+                          (std::fabs(lo) <= 0x1p1000 ? 0.0 : 1.0) + (std::fabs(hi) <= 0x1p1000 ? 0.0 : 1.0);
+    vlo[k] = has == 0 && unsure == 0 ? lo : -inf;
+    vhi[k] = has == 0 ? (unsure == 0 ? hi : inf) : -inf;
+  }
+}
+
+}  // namespace
+
+void UpperLimitScreen(const SplitSample& z, const double* lnLeft, const std::int32_t* partner, std::int32_t n,
+                      std::int32_t first, std::int32_t cnt, double* vlo, double* vhi) {
+  UpperLimitScreenV(z.hi.data(), z.lo.data(), lnLeft, partner, n, first, cnt, vlo, vhi);
+}
+
+}  // namespace ostrevy::screen

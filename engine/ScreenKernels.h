@@ -1,0 +1,80 @@
+#pragma once
+// Double-precision loops behind the screening of the log products: the
+// logarithms of the distances from a bound to every sample value, and running
+// sums of them. Each loop is built for the processor it runs on (vector
+// instructions where there are any); the results and their error bounds are
+// the same on every build.
+#include <cstdint>
+#include <vector>
+
+#include "text/Extended.h"
+
+namespace ostrevy::screen {
+
+// Unit roundoff of double.
+constexpr double kUd = 0x1p-53;
+
+// A value of extended split into two doubles, x = hi + lo exactly, when it is
+// 0 or its magnitude lies in [2^-900, 2^900]; false otherwise.
+bool Split(extended x, double& hi, double& lo);
+
+// The sample values Z[first..first+n-1] split as above, with room for the
+// loops' padding. exact is false when some value cannot be split.
+struct SplitSample {
+  std::vector<double> hi, lo;
+  bool exact = false;
+  void Reset(const extended* z, std::int32_t n);
+};
+
+// For j in [0, n): the distance d[j] = t - z[j] (above = true) or z[j] - t
+// (above = false), formed as (th - zh[j]) + (tl - zl[j]) from the split
+// values, and l[j] = ln d[j]. Returns false unless every d[j] lies in
+// [2^-1000, 2^1000] and is at least 2^-26 (|th| + |zh[j]|); then the
+// relative error of d[j] is below 2.0001 ud and |l[j] - ln(t - z[j])| is
+// below 5 ud + ud |l[j]| (the logarithm's own error is below 2.5 ud + ud
+// |l[j]|). d and l need room for n values.
+bool DistanceLogs(const SplitSample& z, std::int32_t n, double th, double tl, bool above, double* d, double* l);
+
+// Room for n values as SuffixSums needs it: a multiple of 8.
+std::int32_t Padded(std::int32_t n);
+
+// out[j] = sum of x[j+1..n-1] (a suffix sum, out[n-1] = 0), and the same for
+// |x| into mag. x, out and mag have room for Padded(n) values, x zeros past n. Summed in several independent chains that are joined at the
+// end; every out[j] is a sum of the same terms in some order, so the usual
+// bound (n - 1) ud sum |x| holds for its rounding.
+void SuffixSums(const double* x, std::int32_t n, double* out, double* mag);
+
+// The screening value and rounding bound of every candidate j in [0, n):
+//   value[j] = left[j] + (right[j] - (n - 1 - j) l[j]),
+//   bound[j] = (magLeft[j] + magRight[j] + (n - 1 - j) |l[j]| + n) c,
+// and floor = the largest value[j] - bound[j] + penalty[j]. penalty[j] is 0
+// for a candidate and -infinity for an index that cannot win.
+double CandidateValues(const double* left, const double* magLeft, const double* right, const double* magRight,
+                       const double* l, const double* penalty, std::int32_t n, double c, double* value,
+                       double* bound);
+
+// The number of candidates j (penalty[j] == 0) with value[j] + bound[j] >=
+// floor, and the first of them in first (n when none).
+std::int32_t CountNear(const double* value, const double* bound, const double* penalty, std::int32_t n,
+                       double floor, std::int32_t& first);
+
+// The sum behind the slope in b, sum over j = r+1..n-1 of
+// (z[j] - z[r]) / (d[r] d[j]), with d the distances that DistanceLogs gave
+// for an upper bound t: sum, and a slack such that the sum formed in extended
+// from the unsplit values (TGlobForm::SumDUpper) lies in [sum - slack,
+// sum + slack].
+void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const double* d, double& sum,
+                     double& slack);
+
+// Bounds on the values that the bracket limit for the upper bound compares
+// (TGlobForm::UpperBoundLimit): for each k in [0, n - 1) with a partner j =
+// partner[k] >= 0 (the first later index whose value differs), the value
+// v_k = (z_j - d z_k) / (1 - d), d = ((z_k - a) / (z_j - a))^p,
+// p = (first + k) / (cnt - first - k), formed in extended, lies in
+// [vlo[k], vhi[k]]. lnLeft holds ln(z - a) from DistanceLogs. A pair without
+// a partner gets -infinity twice; a pair the screening cannot bound gets
+// [-infinity, infinity].
+void UpperLimitScreen(const SplitSample& z, const double* lnLeft, const std::int32_t* partner,
+                      std::int32_t n, std::int32_t first, std::int32_t cnt, double* vlo, double* vhi);
+
+}  // namespace ostrevy::screen

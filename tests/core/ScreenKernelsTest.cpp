@@ -1,0 +1,171 @@
+// The double-precision screening loops against extended precision: every
+// bound they promise holds on random, piled, clustered and tied samples, and
+// they refuse what they cannot bound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "engine/LogMFast.h"
+#include "engine/ScreenKernels.h"
+#include "oracle/TestEngine.h"
+
+namespace ostrevy {
+namespace {
+
+using Sample = std::vector<extended>;
+constexpr double ud = screen::kUd;
+
+// Ascending samples of several shapes, all inside (0, 1).
+std::vector<Sample> Shapes(std::mt19937_64& rng, int s) {
+  std::uniform_real_distribution<double> u(0.001, 0.999);
+  std::vector<Sample> out;
+  Sample z(s);
+  for (auto& v : z) v = u(rng);
+  std::sort(z.begin(), z.end());
+  out.push_back(z);
+  Sample piledLow = z, piledHigh = z, ties = z, cluster(s);
+  for (auto& v : piledLow) v = v * v * v * v;
+  for (auto& v : piledHigh) v = 1 - (1 - v) * (1 - v) * (1 - v) * (1 - v);
+  for (auto& v : ties) v = std::round(v * 7) / 8 + 0.01L;
+  for (int i = 0; i < s; ++i) cluster[i] = 0.5L + (i % 3 == 0 ? (i - s / 2) * 1e-3L : (i - s / 2) * 1e-17L);
+  for (Sample* w : {&piledLow, &piledHigh, &ties, &cluster}) {
+    std::sort(w->begin(), w->end());
+    out.push_back(*w);
+  }
+  return out;
+}
+
+TEST(ScreenKernels, DistanceLogsStayWithinTheirBound) {
+  std::mt19937_64 rng(31);
+  int checked = 0;
+  for (const int s : {1, 7, 8, 9, 333}) {
+    for (const Sample& z : Shapes(rng, s)) {
+      screen::SplitSample split;
+      split.Reset(z.data(), s);
+      ASSERT_TRUE(split.exact);
+      const extended w = z.back() - z.front() + 0.01L;
+      for (const extended t : {z.back() + w, z.back() + w * 1e-6L, z.back() + 3 * w, z.front() - w, z.front() - w * 1e-9L}) {
+        const bool above = t > z.back();
+        double th = 0, tl = 0;
+        ASSERT_TRUE(screen::Split(t, th, tl));
+        std::vector<double> d(s), l(s);
+        if (!screen::DistanceLogs(split, s, th, tl, above, d.data(), l.data())) continue;
+        for (int j = 0; j < s; ++j) {
+          const extended exact = above ? t - z[j] : z[j] - t;
+          SCOPED_TRACE("s = " + std::to_string(s) + ", j = " + std::to_string(j));
+          ASSERT_LE(std::fabs(d[j] - exact), 2.0001L * ud * exact);
+          ASSERT_LE(std::fabs(l[j] - std::log(exact)), 5 * ud + ud * std::fabs(l[j]));
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
+TEST(ScreenKernels, DistanceLogsRefuseWhatTheyCannotBound) {
+  struct Row {
+    const char* name;
+    Sample z;
+    extended t;
+  };
+  const Row rows[] = {
+      {"distance 0", {0.25L, 0.5L}, 0.5L},
+      {"negative distance", {0.25L, 0.5L}, 0.4L},
+      {"distance below 2^-26 of the values", {0.25L, 0.5L}, 0.5L + 1e-12L},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    screen::SplitSample split;
+    split.Reset(row.z.data(), static_cast<std::int32_t>(row.z.size()));
+    double th = 0, tl = 0;
+    ASSERT_TRUE(screen::Split(row.t, th, tl));
+    std::vector<double> d(2), l(2);
+    EXPECT_FALSE(screen::DistanceLogs(split, 2, th, tl, true, d.data(), l.data()));
+  }
+  // Values outside [2^-900, 2^900] cannot be split.
+  const Sample tiny = {1e-2500L, 0.5L};
+  screen::SplitSample split;
+  split.Reset(tiny.data(), 2);
+  EXPECT_FALSE(split.exact);
+}
+
+TEST(ScreenKernels, SuffixSumsAreSumsOfTheLaterValues) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> g(0, 3);
+  for (const int n : {1, 2, 7, 8, 9, 16, 17, 1001}) {
+    std::vector<double> x(screen::Padded(n), 0.0), out(screen::Padded(n)), mag(screen::Padded(n));
+    for (int j = 0; j < n; ++j) x[j] = g(rng);
+    screen::SuffixSums(x.data(), n, out.data(), mag.data());
+    extended exact = 0, exactMag = 0, total = 0;
+    for (int j = 0; j < n; ++j) total += std::fabs(x[j]);
+    for (int j = n - 1; j >= 0; --j) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", j = " + std::to_string(j));
+      ASSERT_LE(std::fabs(out[j] - exact), (n - 1) * ud * total);
+      ASSERT_LE(std::fabs(mag[j] - exactMag), (n - 1) * ud * total);
+      exact += x[j];
+      exactMag += std::fabs(x[j]);
+    }
+  }
+}
+
+// The enclosures of the slope sum in b and of each pair's bracket limit hold
+// the values formed in extended.
+TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
+  std::mt19937_64 rng(8);
+  int slopeSums = 0, limits = 0, sure = 0;
+  for (const int s : {2, 5, 40, 300}) {
+    for (const Sample& z : Shapes(rng, s)) {
+      const TGlobForm g = Engine(z);
+      const extended w = z.back() - z.front();
+      if (!(w > 0)) continue;
+      for (const extended a : {z.front() - w, z.front() - w / 1000, z.front() - 20 * w}) {
+        TLowerBoundSums sums(g, 1, s, a);
+        // Every pair's limit against the screening's bounds.
+        std::vector<double> lo(s), hi(s);
+        std::vector<std::int32_t> partner(s, -1);
+        for (int k = 0; k < s; ++k)
+          for (int j = k + 1; j < s; ++j)
+            if (z[j] != z[k]) {
+              partner[k] = j;
+              break;
+            }
+        screen::SplitSample split;
+        split.Reset(z.data(), s);
+        screen::UpperLimitScreen(split, sums.LeftLogs().data(), partner.data(), s, 1, s, lo.data(), hi.data());
+        for (int k = 0; k + 1 < s; ++k) {
+          if (partner[k] < 0) {
+            EXPECT_EQ(hi[k], -HUGE_VAL);
+            continue;
+          }
+          const extended v = UpperLimitOfPair(g, k + 1, partner[k] + 1, s, a);
+          ASSERT_LE(lo[k], v) << "k = " << k;
+          ASSERT_GE(hi[k], v) << "k = " << k;
+          ++limits;
+          if (std::isfinite(hi[k])) ++sure;
+        }
+        EXPECT_EQ(sums.UpperBoundLimit(), g.UpperBoundLimit(1, s, a));
+        for (const extended b : {z.back() + w, z.back() + w / 100, z.back() + 7 * w}) {
+          const TLowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
+          extended low = 0, high = 0;
+          if (!sums.EncloseSumDUpper(e.R, b, low, high)) continue;
+          const extended S = g.SumDUpper(e.R, s, b);
+          ASSERT_LE(low, S);
+          ASSERT_GE(high, S);
+          ++slopeSums;
+        }
+      }
+    }
+  }
+  EXPECT_GT(slopeSums, 40);
+  EXPECT_GT(limits, 1000);
+  EXPECT_GT(sure, limits / 2);
+}
+
+}  // namespace
+}  // namespace ostrevy
