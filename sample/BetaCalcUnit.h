@@ -13,7 +13,7 @@ namespace ostrevy {
 constexpr std::int32_t kMaxSampleSize = 10000;
 
 // An error while reading the ordered data file ("File not found",
-// "Invalid numeric input", ...). The window's general error handler shows it.
+// "Invalid numeric input (line 3: \"2,5\")", ...). The window's general error handler shows it.
 class DataFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

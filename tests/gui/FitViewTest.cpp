@@ -224,7 +224,7 @@ void FitViewTest::dropReadsTheFile() {
 
   // A bad file goes to the general error handler and keeps the sample.
   QVERIFY(Drop(Window(), {QUrl::fromLocalFile(WriteFile("1\n2,5\n"))}));
-  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
+  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input (line 2: \"2,5\")"});
   QVERIFY(Drop(Window(), {QUrl::fromLocalFile(dir_.filePath("missing.txt"))}));
   QCOMPARE(dialogs_.errors.last(), QString("File not found."));
   QCOMPARE(forms_->BetaCalcForm->DataCount, 4);

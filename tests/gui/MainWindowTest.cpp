@@ -308,8 +308,9 @@ void MainWindowTest::readFile() {
 
   // A bad value goes to the general error handler with a full stop; the
   // window keeps the earlier sample and stays usable.
+  // The reader names the line and the token; a closing bracket takes no full stop.
   Load("1\n2,5\n3\n");
-  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
+  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input (line 2: \"2,5\")"});
   QCOMPARE(Text("Panel6"), QString("  3"));
   dialogs_.fileAnswers << dir_.filePath("missing.txt");
   Click("Button7");
