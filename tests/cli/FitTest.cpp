@@ -90,6 +90,8 @@ TEST_F(FitTest, ExitStatus) {
        ""},
       {"--m 1.5x '" + sample + "'", 1, "Parameter m is not a number\n", ""},
       {"--a -1 --m 0 -", 1, "The sample is empty: read an ordered data file first\n", ""},
+      // Without a sample the bounds are not checked (a = 0 is not below X(1) = 0).
+      {"-", 1, "The sample is empty: read an ordered data file first\n", ""},
       {"--support estimate --b 10 --m 5 '" + equal + "'", 1,
        "Estimating the bounds needs at least two distinct values\n", ""},
       {Quoted((dir_ / "missing.txt").string()), 2, "File not found.\n", ""},
