@@ -129,7 +129,11 @@ void TFitForm::ShowFit(const EstimateResults& results, const std::vector<extende
     outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
     outline.push_back({histogram.Edges[i + 1], 0});
   }
-  auto* bars = new QAreaSeries(Line(QString(), QStringLiteral("HistogramOutline"), outline));
+  QLineSeries* edge = Line(QString(), QStringLiteral("HistogramOutline"), outline);
+  auto* bars = new QAreaSeries(edge);
+  // The area series does not own its line: tie it to the bars, so the chart
+  // frees both together.
+  edge->setParent(bars);
   bars->setName(QStringLiteral("Sample (histogram)"));
   bars->setObjectName(QStringLiteral("Histogram"));
   bars->setProperty("bins", histogram.Bins());

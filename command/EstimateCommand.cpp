@@ -121,6 +121,12 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   engine.ParamB = b;
   engine.ParamN = n;
 
+  // Without a sample there is nothing to check the bounds against.
+  if (store.DataCount == 0) {
+    view.Inform("The sample is empty: read an ordered data file first");
+    return EstimateOutcome::Refused;
+  }
+
   // The bounds must enclose the sample and m must lie between them; every
   // check that fails says so.
   bool passed = true;
@@ -137,10 +143,6 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
     passed = false;
   }
   if (!passed) return EstimateOutcome::Refused;
-  if (store.DataCount == 0) {
-    view.Inform("The sample is empty: read an ordered data file first");
-    return EstimateOutcome::Refused;
-  }
 
   // The sample onto [0, 1] by the typed bounds, and the estimate there.
   WaitLabel wait(view);

@@ -124,7 +124,7 @@ std::vector<extended> ReadValues(ByteSource& in, DataLine line = 1) {
       throw DataFileError("The data file holds more than 10000 values");
     bool ok = false;
     const extended value = ParseReal(token, ok);
-    if (!ok) throw DataFileError("Invalid numeric input");
+    if (!ok) throw DataFileError("Invalid numeric input (line " + std::to_string(line) + ": \"" + token + "\")");
     if (!values.empty() && value < values.back())
       throw DataFileError("Values are not in ascending order (line " + std::to_string(line) + ")");
     values.push_back(value);

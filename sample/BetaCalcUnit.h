@@ -20,7 +20,7 @@ constexpr std::int64_t kMaxDataFileBytes = std::int64_t{16} << 20;
 using DataLine = std::int64_t;
 
 // An error while reading the ordered data file ("File not found",
-// "Invalid numeric input", ...). The window's general error handler shows it.
+// "Invalid numeric input (line 3: \"2,5\")", ...). The window's general error handler shows it.
 class DataFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -99,10 +99,12 @@ TEST_F(FitTest, ExitStatus) {
        ""},
       {"--m 1.5x '" + sample + "'", 1, "Parameter m is not a number\n", ""},
       {"--a -1 --m 0 -", 1, "The sample is empty: read an ordered data file first\n", ""},
+      // Without a sample the bounds are not checked (a = 0 is not below X(1) = 0).
+      {"-", 1, "The sample is empty: read an ordered data file first\n", ""},
       {"--support estimate --b 10 --m 5 '" + equal + "'", 1,
        "Estimating the bounds needs at least two distinct values\n", ""},
       {Quoted((dir_ / "missing.txt").string()), 2, "File not found.\n", ""},
-      {Quoted(File("bad.txt", "1\n2,5\n")), 2, "Invalid numeric input.\n", ""},
+      {Quoted(File("bad.txt", "1\n2,5\n")), 2, "Invalid numeric input (line 2: \"2,5\")\n", ""},
       {"--model tsp --b 10 --m 5 '" + equal + "'", 3, "Floating point division by zero.\n", ""},
       // Fields written before the fault are still printed.
       {"--b 1e-2000 --m 5e-2001 '" + tiny + "'", 3, "Floating point overflow.\n",

@@ -70,9 +70,10 @@ TEST(ReadOrderedData, RefusedFilesLeaveTheStoreUnchanged) {
   std::string tooMany;
   for (int i = 0; i <= ostrevy::kMaxSampleSize; ++i) tooMany += std::to_string(i) + "\n";
   const RefusedCase cases[] = {
-      {"decimal comma", "1\n2,5\n3\n", "Invalid numeric input"},
-      {"semicolon", "5;\n", "Invalid numeric input"},
-      {"byte-order mark", "\xEF\xBB\xBF" "1\n2\n", "Invalid numeric input"},
+      {"decimal comma", "1\n2,5\n3\n", "Invalid numeric input (line 2: \"2,5\")"},
+      {"semicolon", "5;\n", "Invalid numeric input (line 1: \"5;\")"},
+      {"byte-order mark", "\xEF\xBB\xBF" "1\n2\n", "Invalid numeric input (line 1: \"\xEF\xBB\xBF" "1\")"},
+      {"after blank lines, rest of the line ignored", "1\r\n\n  x7 8\n", "Invalid numeric input (line 3: \"x7\")"},
       {"descending values", "1\n3\n\n2\n", "Values are not in ascending order (line 4)"},
       {"more than 10000 values", tooMany, "The data file holds more than 10000 values"},
   };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QPointer>
 #include <QtTest>
 #include <algorithm>
 
@@ -28,6 +29,7 @@ class FitViewTest : public WindowFixture {
   void fitViewKeepsThePreviousFit();
   void closingTheWindowClosesTheFitView();
   void dropReadsTheFile();
+  void manyEstimatesLeaveNothingBehind();
 
  private:
   // The fit view's charts and series.
@@ -224,7 +226,7 @@ void FitViewTest::dropReadsTheFile() {
 
   // A bad file goes to the general error handler and keeps the sample.
   QVERIFY(Drop(Window(), {QUrl::fromLocalFile(WriteFile("1\n2,5\n"))}));
-  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
+  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input (line 2: \"2,5\")"});
   QVERIFY(Drop(Window(), {QUrl::fromLocalFile(dir_.filePath("missing.txt"))}));
   QCOMPARE(dialogs_.errors.last(), QString("File not found."));
   QCOMPARE(forms_->BetaCalcForm->DataCount, 4);
@@ -245,6 +247,30 @@ void FitViewTest::dropReadsTheFile() {
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Find("Edit1"), &enter);
   QVERIFY(enter.isAccepted());
+}
+
+void FitViewTest::manyEstimatesLeaveNothingBehind() {
+  // Every object a fit is drawn with goes when the next fit replaces it.
+  Load("12.4\n15\n16.2\n17.6\n18.4\n19.4\n19.4\n21\n22.2\n23.6\n25.4\n27.8\n");
+  Parameters("10", "20", "30");
+  QList<QPointer<QObject>> drawn;
+  for (int i = 0; i < 30; ++i) {
+    Choose(0, i % 4);
+    Click("Button2");
+    QVERIFY(dialogs_.errors.isEmpty());
+    if (i > 0) continue;
+    for (QChartView* view : forms_->MainForm->FitForm()->findChildren<QChartView*>()) {
+      QChart* chart = view->chart();
+      drawn << chart;
+      for (QAbstractSeries* s : chart->series()) {
+        drawn << s;
+        if (auto* area = qobject_cast<QAreaSeries*>(s)) drawn << area->upperSeries();
+      }
+      for (QAbstractAxis* axis : chart->axes()) drawn << axis;
+    }
+  }
+  QCOMPARE(drawn.size(), 2 * 5 + 1);
+  for (const QPointer<QObject>& object : drawn) QVERIFY(object.isNull());
 }
 
 int main(int argc, char** argv) {

@@ -308,8 +308,9 @@ void MainWindowTest::readFile() {
 
   // A bad value goes to the general error handler with a full stop; the
   // window keeps the earlier sample and stays usable.
+  // The reader names the line and the token; a closing bracket takes no full stop.
   Load("1\n2,5\n3\n");
-  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input."});
+  QCOMPARE(dialogs_.errors, QStringList{"Invalid numeric input (line 2: \"2,5\")"});
   QCOMPARE(Text("Panel6"), QString("  3"));
   dialogs_.fileAnswers << dir_.filePath("missing.txt");
   Click("Button7");
@@ -332,7 +333,9 @@ void MainWindowTest::refusals_data() {
   const QString checkA = "Parameter A should be strictly less than X(1)";
   const QString checkB = "Parameter B should be strictly larger than X(s)";
   const QString checkM = "Parameter M should be in [A,B]";
-  QTest::newRow("no file, start values") << QByteArray() << 0 << 0 << QStringList{"    0.00", "    0.50", "    1.00", "    2.00"} << QStringList{checkA};
+  // Without a sample only the empty sample is named, after the texts.
+  QTest::newRow("no file, start values") << QByteArray() << 0 << 0 << QStringList{"    0.00", "    0.50", "    1.00", "    2.00"} << QStringList{"The sample is empty: read an ordered data file first"};
+  QTest::newRow("no file, bad a") << QByteArray() << 0 << 0 << QStringList{"x", "0.5", "1", "2"} << QStringList{"Parameter a is not a number"};
   QTest::newRow("no file, checks pass") << QByteArray() << 0 << 1 << QStringList{"-1", "0", "1", "2"} << QStringList{"The sample is empty: read an ordered data file first"};
   QTest::newRow("a equal to X(1)") << sample << 0 << 0 << QStringList{"0.2", "0.5", "1", "2"} << QStringList{checkA};
   QTest::newRow("b equal to X(s)") << sample << 0 << 0 << QStringList{"0", "0.5", "0.9", "2"} << QStringList{checkB};
