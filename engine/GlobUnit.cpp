@@ -1,5 +1,6 @@
 #include "engine/GlobUnit.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace ostrevy {
@@ -15,11 +16,23 @@ void TGlobForm::FormCreate() {
 void TGlobForm::StandardiseSample() {
   if (store_ == nullptr) throw std::logic_error("TGlobForm is not connected to a sample store");
   // Every slot is standardised, whatever the sample size; a fault (b = a)
-  // ends here before SampleSize changes.
+  // ends here before SampleSize changes. The plain loop forms the same
+  // quotients without a test per slot; only when one of them is not finite
+  // (or w is 0) does the checked loop run again to raise the first slot's
+  // fault, so results and faults are those of the checked loop alone.
+  const extended w = ParamB - ParamA;
+  // With w finite and not 0, a quotient is finite exactly when no step faults.
+  bool finite = w != 0 && std::isfinite(w);
   for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
-    const extended d = Checked(store_->X[i] - ParamA);
-    const extended w = Checked(ParamB - ParamA);
-    Z[i] = Div(d, w);
+    Z[i] = (store_->X[i] - ParamA) / w;
+    finite &= std::isfinite(Z[i]);
+  }
+  if (!finite) {
+    for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
+      const extended d = Checked(store_->X[i] - ParamA);
+      const extended wi = Checked(ParamB - ParamA);
+      Z[i] = Div(d, wi);
+    }
   }
   SampleSize = store_->DataCount;
 }

@@ -8,7 +8,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
           libxkbcommon-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-liberation fonts-dejavu-core locales desktop-file-utils)
+          fonts-liberation fonts-dejavu-core locales desktop-file-utils
+          pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

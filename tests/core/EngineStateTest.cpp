@@ -95,6 +95,34 @@ TEST(StandardiseSample, EqualBoundsFaultBeforeSampleSizeChanges) {
   }
 }
 
+// A quotient that overflows faults wherever it lies, above the sample too.
+TEST(StandardiseSample, OverflowFaults) {
+  struct Row {
+    const char* earlier;  // a longer file read before, whose values stay above the sample
+    const char* sample;
+    extended a, b;
+  } const rows[] = {
+      {"1\n1e4000\n", "1\n", 0, 1e-1000L},  // slot 2, above the sample
+      {"", "0\n", -1e4932L, 1e4932L},       // b - a
+      {"", "1e4932\n", -1.1e4932L, 1.1e4932L},  // x - a
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sample);
+    Engine e;
+    if (*row.earlier) e.store.ReadOrderedData(row.earlier);
+    e.store.ReadOrderedData(row.sample);
+    e.glob.ParamA = row.a;
+    e.glob.ParamB = row.b;
+    try {
+      e.glob.StandardiseSample();
+      ADD_FAILURE() << "no fault";
+    } catch (const ArithmeticFault& f) {
+      EXPECT_STREQ(f.what(), "Floating point overflow");
+    }
+    EXPECT_EQ(e.glob.SampleSize, 10);
+  }
+}
+
 TEST(CheckedArithmetic, FaultTexts) {
   using namespace ostrevy;
   const auto text = [](auto f) -> std::string {

@@ -1,0 +1,67 @@
+"""ostrevy.compare and ostrevy.intervals: the comparison of the six model
+choices and bootstrap intervals, as ostrevy-fit gives them."""
+
+import math
+
+import numpy as np
+import pytest
+
+import ostrevy
+from conftest import EXAMPLES
+
+SYMMETRIC = np.loadtxt(EXAMPLES / "symmetric.txt")
+
+
+def test_compare_ranks_the_six_fits_by_aic():
+    rows = ostrevy.compare(SYMMETRIC)
+    assert sorted((r["model"], r["bounds"]) for r in rows) == sorted(ostrevy.CHOICES)
+    assert all(r["status"] == "ok" and r["message"] == "" for r in rows)
+    aics = [r["aic"] for r in rows]
+    assert aics == sorted(aics)
+    k = {("triangular", "fixed"): 1, ("tsp", "fixed"): 2, ("gtsp", "fixed"): 3, ("utsp", "fixed"): 4,
+         ("triangular", "estimate"): 3, ("tsp", "estimate"): 4}
+    for r in rows:
+        alone = ostrevy.fit(SYMMETRIC, model=r["model"], bounds=r["bounds"])
+        assert (r["loglik"], r["m"], r["n1"]) == (alone.loglik, alone.m, alone.n1)
+        assert r["k"] == k[r["model"], r["bounds"]]
+        assert r["aic"] == pytest.approx(2 * r["k"] - 2 * r["loglik"], rel=1e-12)
+        assert 0 < r["ks"] < 1 and r["cvm"] > 0 and r["ad"] > 0
+
+
+def test_compare_keeps_refused_and_faulted_choices_last():
+    rows = ostrevy.compare([5, 5, 5], a=0, m=5, b=10)
+    status = {(r["model"], r["bounds"]): (r["status"], r["message"]) for r in rows}
+    assert status["tsp", "estimate"] == ("refused", "Estimating the bounds needs at least two distinct values")
+    assert status["tsp", "fixed"] == ("fault", "Floating point division by zero")
+    done = [r["status"] == "ok" for r in rows]
+    assert done == sorted(done, reverse=True)
+    assert all(r["loglik"] is None and r["aic"] is None for r in rows if r["status"] != "ok")
+
+
+def test_compare_bootstrap_p_values_depend_on_the_seed_alone():
+    x = SYMMETRIC[::4]
+    one = ostrevy.compare(x, bootstrap=19, seed=5, jobs=1)
+    two = ostrevy.compare(x, bootstrap=19, seed=5, jobs=2)
+    assert one == two
+    for r in one:
+        assert r["replicates"] == 19 and all(0 < r[p] <= 1 for p in ("p_ks", "p_cvm", "p_ad"))
+    assert ostrevy.compare(x, bootstrap=19, seed=6) != one
+
+
+def test_intervals():
+    one = ostrevy.intervals(SYMMETRIC, model="tsp", replicates=60, seed=2, jobs=1)
+    two = ostrevy.intervals(SYMMETRIC, model="tsp", replicates=60, seed=2, jobs=2)
+    strip = lambda d: {k: v for k, v in d.items() if k != "fit"}
+    assert strip(one) == strip(two)
+    assert repr(one["fit"]) == repr(ostrevy.fit(SYMMETRIC, model="tsp"))
+    assert [p["parameter"] for p in one["parameters"]] == ["m", "n", "loglik"]
+    assert one["done"] == 60 and one["refused"] == one["faulted"] == 0
+    for p in one["parameters"]:
+        low, high = p["percentile"]
+        assert low <= high and p["std_error"] > 0 and not math.isnan(p["estimate"])
+    assert one["parameters"][0]["estimate"] == one["fit"].m
+    with pytest.raises(ostrevy.Refused, match="Parameter A"):
+        ostrevy.intervals(SYMMETRIC, a=0.3, replicates=10)
+    for options in [dict(level=1.5), dict(kind="jackknife"), dict(replicates=0)]:
+        with pytest.raises(ValueError):
+            ostrevy.intervals(SYMMETRIC, **options)

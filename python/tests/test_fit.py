@@ -1,0 +1,160 @@
+"""ostrevy.fit and ostrevy.fit_file: the same results as ostrevy-fit, the
+exceptions, the starting texts, and the fitted distribution."""
+
+import json
+import math
+import os
+import subprocess
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import ostrevy
+from conftest import EXAMPLE_STARTS, EXAMPLES
+
+
+def cli_fit(path, model, bounds, start):
+    """ostrevy-fit --json on one file: (exit status, {label: (text, value)}, messages)."""
+    args = [os.environ["OSTREVY_FIT"], "--json", "--support", bounds, "--model", model]
+    for name, value in start.items():
+        args += [f"--{name}", str(value)]
+    run = subprocess.run(args + [str(path)], capture_output=True, text=True)
+    fields = json.loads(run.stdout) if run.stdout else {}
+    return run.returncode, {k: (v["text"], v["value"]) for k, v in fields.items()}, run.stderr
+
+
+@pytest.mark.skipif("OSTREVY_FIT" not in os.environ, reason="ostrevy-fit is not built")
+@pytest.mark.parametrize("name", sorted(EXAMPLE_STARTS))
+def test_every_choice_gives_the_digits_of_ostrevy_fit(name):
+    path = EXAMPLES / name
+    start = EXAMPLE_STARTS[name]
+    values = np.loadtxt(path)
+    for model, bounds in ostrevy.CHOICES:
+        status, fields, err = cli_fit(path, model, bounds, start)
+        assert status == 0, (model, bounds, err)
+        from_file = ostrevy.fit_file(str(path), model=model, bounds=bounds, **start)
+        texts = {label: text for label, (text, _) in fields.items()}
+        assert from_file.texts == texts, (model, bounds)
+        # The file read as the window reads it gives the same extended values.
+        assert from_file.loglik == pytest.approx(fields["Log-Likelihood"][1], rel=1e-15, abs=0)
+        assert from_file.m == pytest.approx(fields["Parameter M"][1], rel=1e-15, abs=0)
+        # The values through numpy (doubles, not the file's decimal texts) give
+        # the same digits; the likelihood's field shows digits of a large
+        # number far beyond a double's, and there the samples' last bits show.
+        through_numpy = ostrevy.fit(values, model=model, bounds=bounds, **start).texts
+        del through_numpy["Likelihood"], texts["Likelihood"]
+        assert through_numpy == texts, (model, bounds)
+        assert (from_file.model, from_file.bounds) == (model, bounds)
+
+
+def test_result_holds_the_estimates_on_the_datas_scale():
+    r = ostrevy.fit([12, 19, 15], model="tsp", a=10, m=15, b=20)
+    assert (r.a, r.b, r.m) == (10, 20, 19)
+    assert r.n1 == r.n3 and r.alpha == 1
+    assert r.texts["Parameter M"] == "19.00000000"
+    assert r.loglik == pytest.approx(float(r.texts["Log-Likelihood"]), abs=5e-9)
+    assert r.dist.model == "tsp" and (r.dist.a, r.dist.m, r.dist.b) == (10, 19, 20)
+    assert r.as_dict()["m"] == 19 and r.as_dict()["loglik"] == r.loglik
+    u = ostrevy.fit([0.1, 0.2, 0.4, 0.45, 0.7, 0.75, 0.8], model="utsp")
+    assert u.iterations > 0 and u.converged and u.messages == []
+
+
+@pytest.mark.parametrize(
+    "x, options, error, message",
+    [
+        ([0.2, 0.5, 0.9], dict(a=0.3), ostrevy.Refused, "Parameter A should be strictly less than X(1)"),
+        ([0.2, 0.5, 0.9], dict(m="1.5x"), ostrevy.Refused, "Parameter m is not a number"),
+        ([0.2, 0.5, 0.9], dict(m=float("nan")), ostrevy.Refused, "Parameter m is not a number"),
+        ([], dict(), ostrevy.Refused, "The sample is empty"),
+        ([5, 5, 5], dict(model="tsp", bounds="estimate", m=5, b=10), ostrevy.Refused, "at least two distinct values"),
+        ([5, 5, 5], dict(model="tsp", m=5, b=10), ostrevy.ArithmeticFault, "Floating point division by zero"),
+        ([0.5, float("inf")], dict(), ValueError, "Invalid numeric input"),
+        (np.full(10001, 0.5), dict(), ValueError, "more than 10000 values"),
+        ([[0.2, 0.5], [0.6, 0.7]], dict(), ValueError, "one-dimensional"),
+        (["x"], dict(), TypeError, "sequence of numbers"),
+        ([0.5], dict(model="beta"), ValueError, "unknown model"),
+        ([0.5], dict(model="gtsp", bounds="estimate"), ValueError, "triangular or tsp"),
+        ([0.5], dict(bounds="free"), ValueError, "unknown bounds"),
+        ([0.5], dict(a=True), TypeError, "not bool"),
+        ([0.5], dict(a=None), TypeError, "a number or a str"),
+    ],
+)
+def test_failures_raise_clear_types(x, options, error, message):
+    with pytest.raises(error, match=message.replace("(", r"\(").replace(")", r"\)")):
+        ostrevy.fit(x, **options)
+
+
+def test_exception_types_and_unreadable_files(tmp_path):
+    assert issubclass(ostrevy.Refused, ValueError)
+    assert issubclass(ostrevy.ArithmeticFault, ArithmeticError)
+    assert issubclass(ostrevy.DataFileError, OSError)
+    with pytest.raises(ostrevy.DataFileError, match="File not found"):
+        ostrevy.fit_file(str(tmp_path / "missing.txt"))
+    bad = tmp_path / "bad.txt"
+    bad.write_text("1\n2,5\n")
+    with pytest.raises(ostrevy.DataFileError, match="Invalid numeric input"):
+        ostrevy.fit_file(str(bad))
+
+
+def test_numbers_pass_as_their_shortest_text():
+    x = [0.05, 0.3, 0.35, 0.6]
+    # A float is the text Python's repr shows: 0.1 means the typed "0.1", not
+    # the decimal expansion of the double nearest to it.
+    for name, number, text in [("a", -0.1, "-0.1"), ("b", 0.1 + 0.2 + 0.4, "0.7000000000000001"),
+                               ("b", 1e21, "1e+21"), ("b", 3, "3")]:
+        by_number = ostrevy.fit(x, model="triangular", **{name: number})
+        by_text = ostrevy.fit(x, model="triangular", **{name: text})
+        assert repr(by_number) == repr(by_text) and by_number.texts == by_text.texts
+    a = ostrevy.fit(x, model="tsp", a=-0.1)
+    assert a.a == -0.1 and a.texts == ostrevy.fit(x, model="tsp", a="-0.1").texts
+    assert ostrevy.fit(x, a=np.float32(-0.5)).a == -0.5
+
+
+def test_the_gil_is_released_while_fitting():
+    rng = np.random.default_rng(7)
+    sample = rng.triangular(2, 3, 7, size=10000)
+    # Another Python thread keeps running while the fit runs: the longest
+    # pause between its steps stays far below the fit's time.
+    done = threading.Event()
+    result = {}
+
+    def work():
+        start = time.perf_counter()
+        result["fit"] = ostrevy.fit(sample, model="tsp", bounds="estimate", a=0, b=10, m=5)
+        result["seconds"] = time.perf_counter() - start
+        done.set()
+
+    thread = threading.Thread(target=work)
+    longest, last = 0.0, time.perf_counter()
+    thread.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    thread.join()
+    assert result["fit"].a < sample.min()
+    assert longest < result["seconds"] / 2, (longest, result["seconds"])
+
+
+def test_distribution_functions_round_trip():
+    for model in ["triangular", "tsp", "gtsp", "utsp"]:
+        r = ostrevy.fit_file(str(EXAMPLES / "task-durations.txt"), model=model, a=20, m=30, b=60)
+        d = r.dist
+        q = np.linspace(0, 1, 41)
+        assert np.allclose(d.cdf(d.ppf(q)), q, rtol=0, atol=1e-13), model
+        x = np.linspace(20.5, 59.5, 40)
+        assert np.allclose(d.ppf(d.cdf(x)), x, rtol=1e-12, atol=0), model
+        # The density is the slope of the distribution function (away from m).
+        x = x[np.abs(x - d.m) > 0.5]
+        h = 1e-5
+        assert np.allclose((d.cdf(x + h) - d.cdf(x - h)) / (2 * h), d.pdf(x), rtol=1e-6), model
+        assert (d.cdf(19), d.cdf(61), d.pdf(19), d.pdf(61)) == (0, 1, 0, 0)
+        assert d.ppf(0) == 20 and d.ppf(1) == 60 and math.isnan(d.ppf(1.5)) and math.isnan(d.ppf(-0.1))
+        assert isinstance(d.pdf(30.0), float) and d.pdf([[30.0, 40.0]]).shape == (1, 2)
+        draws = d.rvs(size=2000, random_state=11)
+        assert np.array_equal(draws, d.rvs(size=2000, random_state=np.random.default_rng(11)))
+        assert draws.min() >= 20 and draws.max() <= 60
+        # The draws' distribution function values are uniform.
+        assert abs(np.mean(d.cdf(draws)) - 0.5) < 0.03, model
+        assert isinstance(d.rvs(random_state=1), float)
