@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/BatchFit.h"
+#include "cli/BestFitOutput.h"
 #include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
@@ -71,6 +72,9 @@ constexpr const char* kHelpEnd =
     "2 the list could not be read, 64 bad usage.\n"
     "\n"
     "FILE is read as \"Read Ordered Data File\" reads it; - reads standard input.\n"
+    "With --support estimate, a fit better than the search's answer is named on\n"
+    "standard error (and given as \"best_fit\" with --json), as are an estimate\n"
+    "with n < 1, a likelihood with no finite maximum and a bracket-limited b.\n"
     "Messages go to standard error. Exit status: 0 success, 1 input refused,\n"
     "2 data file unreadable, 3 arithmetic fault (fields written before it are\n"
     "still printed), 64 bad usage.\n";
@@ -252,17 +256,21 @@ int Run(int argc, char** argv) {
   CollectingView view;
   EstimateResults results;
   int status = kExitSuccess;
+  std::optional<BestFit> best;
   try {
     if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, results) == EstimateOutcome::Refused) {
       return kExitRefused;
     }
+    best = cli::ReportBestFit(BetaCalcForm, options.input, results, std::cerr);
   } catch (const ArithmeticFault& fault) {
     std::cerr << ErrorBoxText(fault.what()) << '\n';
     status = kExitFault;
   }
   const auto bootstrap =
       status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
-  PrintFields(view, options.json, bootstrap && options.json ? IntervalsJsonMember(*bootstrap) : "");
+  std::string members = options.json ? cli::BestFitJsonMember(best) : "";
+  if (bootstrap && options.json) members += (members.empty() ? "" : ",\n") + IntervalsJsonMember(*bootstrap);
+  PrintFields(view, options.json, members);
   if (bootstrap && !options.json) PrintIntervalLines(*bootstrap, std::cout);
   return status;
 }

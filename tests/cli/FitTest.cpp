@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "CliRun.h"
@@ -150,6 +151,42 @@ TEST_F(FitTest, EndlessStandardInputEndsWithTheReadersRefusal) {
   EXPECT_EQ(WEXITSTATUS(raw), 2);
   EXPECT_EQ(Slurp(err), "The data file is larger than 16 MiB.\n");
   EXPECT_EQ(Slurp(out), "");
+}
+
+// With the bounds estimated, a fit better than the search's answer is named on
+// standard error and, with --json, given as "best_fit" beside the main
+// fields; the main fields and the exit status stay as they were.
+TEST_F(FitTest, NamesTheBestFitWhenItBeatsTheSearch) {
+  const std::string sample = File("eight.txt", "0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+  const Outcome text = Fit("--support estimate '" + sample + "'");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Log-Likelihood\t1.03"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("best"), std::string::npos);
+  EXPECT_EQ(text.err.rfind("A better fit exists: log-likelihood 1.74", 0), 0u) << text.err;
+  EXPECT_NE(text.err.find(", m = 0.8, b = 0.8\n"), std::string::npos) << text.err;
+  EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1);
+
+  const Outcome json = Fit("--support estimate --json '" + sample + "'");
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, text.err);
+  const auto member = json.out.find(",\n  \"best_fit\": {\n    \"Parameter A\": {\"text\": ");
+  ASSERT_NE(member, std::string::npos) << json.out;
+  const std::string main = json.out.substr(0, member);
+  const std::string best = json.out.substr(member);
+  EXPECT_NE(main.find("\"Log-Likelihood\": {\"text\": \"1.03"), std::string::npos) << main;
+  for (const std::string field : {"\"Parameter M\": {\"text\": \"0.80000000\", \"value\": 0.8",
+                                  "\"Parameter B\": {\"text\": \"0.80000000\", \"value\": 0.8",
+                                  "\"Parameter n or n1\": {\"text\": \"2.00000000\", \"value\": 2}",
+                                  "\"Parameter alpha\": {\"text\": \"\", \"value\": null}",
+                                  "\"Log-Likelihood\": {\"text\": \"1.74", "\"Likelihood\": {\"text\": \""}) {
+    EXPECT_NE(best.find(field), std::string::npos) << field << "\n" << best;
+  }
+  EXPECT_EQ(best.substr(best.size() - 8), "}\n  }\n}\n") << best;
+
+  // Bounds fixed: no best fit.
+  const Outcome fixed = Fit("--json '" + sample + "'");
+  EXPECT_EQ(fixed.err, "");
+  EXPECT_EQ(fixed.out.find("best_fit"), std::string::npos);
 }
 
 }  // namespace

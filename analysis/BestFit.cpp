@@ -1,0 +1,660 @@
+#include "analysis/BestFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/Faults.h"
+#include "text/NumberText.h"
+
+namespace ostrevy {
+
+namespace {
+
+// The grid of log gaps: ln((X(1) - a)/w) and ln((b - X(s))/w) from kGridLow
+// to kGridHigh. Below the grid the profile is close to its edge (a = X(1) or
+// b = X(s)), which is searched on its own; above it only the TSP can gain,
+// on its way to the two-sided exponential.
+constexpr double kGridLow = -12;
+constexpr double kGridHigh = 5;
+constexpr double kGridStep = 0.5;
+// Newton steps stay within these log gaps: 1e-13 w to 1e6 w.
+constexpr extended kGapFloor = -30;
+constexpr extended kGapCap = 13.8155105579642741L;  // ln 1e6
+// Grid maxima polished, besides the search's own answer.
+constexpr std::size_t kStarts = 6;
+// Rounds of Newton steps and new modes from one start.
+constexpr int kModeRounds = 6;
+constexpr int kNewtonSteps = 80;
+
+constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
+
+// The log gap of grid line k >= 1 (line 0 is the edge).
+double GridGap(int k) { return kGridLow + (k - 1) * kGridStep; }
+
+// Which side a trial sits on: inside, or on the limit a = X(1) with m = a,
+// or b = X(s) with m = b, or both with n = 1 (TSP only).
+enum class Side { Inside, EdgeA, EdgeB, Corner };
+
+struct Trial {
+  Side side = Side::Inside;
+  extended u = 0;  // ln((X(1) - a)/w), unused on EdgeA and Corner
+  extended v = 0;  // ln((b - X(s))/w), unused on EdgeB and Corner
+};
+
+// One exactly evaluated fit (data's scale).
+struct Candidate {
+  bool valid = false;
+  extended A = 0, M = 0, B = 0, N = 2, LogLik = 0;
+  std::int32_t R = 0;  // first index of the mode's value
+  Trial at;
+};
+
+class Searcher {
+ public:
+  Searcher(FitWorkspace& ws, bool triangular) : ws_(ws), g_(ws.Engine), tri_(triangular) {
+    const TBetaCalcForm& store = ws.Store;
+    s_ = store.DataCount;
+    x1_ = store.X[1];
+    xs_ = store.X[s_];
+    w_ = Checked(xs_ - x1_);
+    if (!(w_ > 0)) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
+    y_.assign(static_cast<std::size_t>(s_) + 1, 0);
+    yd_.assign(static_cast<std::size_t>(s_) + 1, 0);
+    runStart_.assign(static_cast<std::size_t>(s_) + 1, 1);
+    for (std::int32_t i = 1; i <= s_; ++i) {
+      y_[i] = Div(Checked(store.X[i] - x1_), w_);
+      yd_[i] = static_cast<double>(y_[i]);
+      runStart_[i] = (i > 1 && store.X[i] == store.X[i - 1]) ? runStart_[i - 1] : i;
+    }
+    lastRunStart_ = runStart_[s_];
+  }
+
+  std::int32_t evaluations() const { return evaluations_; }
+
+  // ---- Exact evaluations through the fixed-bounds estimators ----
+
+  // a and b on the data's scale for a trial.
+  extended LowerOf(const Trial& t) const {
+    return (t.side == Side::EdgeA || t.side == Side::Corner) ? x1_ : Checked(x1_ - Checked(w_ * Exp(t.u)));
+  }
+  extended UpperOf(const Trial& t) const {
+    return (t.side == Side::EdgeB || t.side == Side::Corner) ? xs_ : Checked(xs_ + Checked(w_ * Exp(t.v)));
+  }
+
+  Candidate Exact(const Trial& t) {
+    Candidate c;
+    c.at = t;
+    try {
+      c.A = LowerOf(t);
+      c.B = UpperOf(t);
+      // A gap below the resolution of the data's scale is the edge itself.
+      if (t.side == Side::Inside && (!(c.A < x1_) || !(c.B > xs_))) return c;
+      if (t.side == Side::EdgeA && !(c.B > xs_)) return c;
+      if (t.side == Side::EdgeB && !(c.A < x1_)) return c;
+      ++evaluations_;
+      const extended width = Checked(c.B - c.A);
+      if (t.side == Side::Corner) {
+        // The uniform on [X(1), X(s)]: the TSP with n = 1, m anywhere.
+        c.M = x1_;
+        c.N = 1;
+        c.R = 1;
+        c.LogLik = Checked(-Checked(static_cast<extended>(s_) * Ln(width)));
+        c.valid = true;
+        return c;
+      }
+      g_.ParamA = c.A;
+      g_.ParamB = c.B;
+      g_.StandardiseSample();
+      extended M = 0, N = 0, L = 0;
+      if (t.side == Side::Inside) {
+        g_.EstimateUnimodal(tri_, M, N, L);
+        const auto first = std::lower_bound(g_.Z.begin() + 1, g_.Z.begin() + 1 + s_, M);
+        c.R = static_cast<std::int32_t>(first - g_.Z.begin());
+        c.M = Checked(Checked(width * M) + c.A);
+      } else {
+        // m at the bound: the one log product that stays finite there, then
+        // n and the log-likelihood as the n >= 1 branch forms them.
+        const bool atA = t.side == Side::EdgeA;
+        c.R = atA ? 1 : s_;
+        const extended v = g_.LogM(c.R, 1, s_, 0, 1);
+        N = tri_ ? extended(2) : Div(static_cast<extended>(-s_), v);
+        if (!(N >= 1)) N = 1;
+        L = Checked(Checked(Ln(N) * s_) + Checked((N - 1) * v));
+        c.M = atA ? x1_ : xs_;
+        c.R = runStart_[c.R];
+      }
+      c.N = N;
+      c.LogLik = Checked(L - Checked(static_cast<extended>(s_) * Ln(width)));
+      c.valid = true;
+    } catch (const ArithmeticFault&) {
+      c.valid = false;
+    }
+    return c;
+  }
+
+  // ---- Screening in double precision ----
+
+  // For a lower bound a (unit scale y, a <= 0): left[r] = sum_{i<r} ln(y_i - a)
+  // - (r - 1) ln(y_r - a), the left part of the log product at mode y_r.
+  void LeftParts(double a, std::vector<double>& left) const {
+    left.assign(static_cast<std::size_t>(s_) + 1, 0);
+    double sum = 0;
+    for (std::int32_t r = 1; r <= s_; ++r) {
+      const double l = std::log(yd_[r] - a);
+      left[r] = r == 1 ? 0 : sum - (r - 1) * l;
+      sum += l;
+    }
+  }
+  // For an upper bound b >= 1: right[r] = sum_{i>r} ln(b - y_i) - (s - r) ln(b - y_r).
+  void RightParts(double b, std::vector<double>& right) const {
+    right.assign(static_cast<std::size_t>(s_) + 1, 0);
+    double sum = 0;
+    for (std::int32_t r = s_; r >= 1; --r) {
+      const double l = std::log(b - yd_[r]);
+      right[r] = r == s_ ? 0 : sum - (s_ - r) * l;
+      sum += l;
+    }
+  }
+
+  // The log-likelihood on the unit scale from the largest log product L and
+  // the width b - a.
+  double ModelValue(double L, double width) const {
+    const double s = s_;
+    double ll = 0;
+    if (tri_) {
+      ll = s * std::log(2.0) + L;
+    } else {
+      const double n = L < 0 ? -s / L : 1;
+      ll = n > 1 ? s * std::log(n) + (n - 1) * L : 0;
+    }
+    return ll - s * std::log(width);
+  }
+
+  // max over r of left[r] + right[r], in four independent chains.
+  double LargestSum(const std::vector<double>& left, const std::vector<double>& right) const {
+    double m[4] = {kMinusInf, kMinusInf, kMinusInf, kMinusInf};
+    std::int32_t r = 1;
+    for (; r + 3 <= s_; r += 4)
+      for (int k = 0; k < 4; ++k) {
+        const double v = left[r + k] + right[r + k];
+        m[k] = v > m[k] ? v : m[k];
+      }
+    for (; r <= s_; ++r) m[0] = std::max(m[0], left[r] + right[r]);
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+  }
+
+  struct GridPoint {
+    double value = kMinusInf;
+    int i = 0, j = 0;  // 0: the edge (a = X(1) or b = X(s)); k >= 1: kGridLow + (k - 1) step
+  };
+
+  // The profile on the grid with its edges; returns its best local maxima.
+  std::vector<GridPoint> ScreenGrid() {
+    const int n = static_cast<int>(std::lround((kGridHigh - kGridLow) / kGridStep)) + 1;
+    const int size = n + 1;
+    const auto gap = GridGap;
+    std::vector<std::vector<double>> rights(static_cast<std::size_t>(size));
+    for (int j = 0; j < size; ++j) RightParts(j == 0 ? 1.0 : 1.0 + std::exp(gap(j)), rights[j]);
+    std::vector<double> grid(static_cast<std::size_t>(size) * size, kMinusInf);
+    std::vector<double> left;
+    for (int i = 0; i < size; ++i) {
+      const double a = i == 0 ? 0.0 : -std::exp(gap(i));
+      LeftParts(a, left);
+      for (int j = 0; j < size; ++j) {
+        const double b = j == 0 ? 1.0 : 1.0 + std::exp(gap(j));
+        const std::vector<double>& right = rights[j];
+        double L = kMinusInf;
+        if (i == 0 && j == 0) {
+          if (!tri_) grid[0] = 0;  // the uniform on [X(1), X(s)]
+          continue;
+        }
+        if (i == 0) {
+          L = right[1];  // the mode at a = X(1)
+        } else if (j == 0) {
+          L = left[s_];  // the mode at b = X(s)
+        } else {
+          L = LargestSum(left, right);
+        }
+        grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
+      }
+    }
+    std::vector<GridPoint> maxima;
+    for (int i = 0; i < size; ++i) {
+      for (int j = 0; j < size; ++j) {
+        const double v = grid[static_cast<std::size_t>(i) * size + j];
+        if (!std::isfinite(v)) continue;
+        bool top = true;
+        for (int di = -1; di <= 1 && top; ++di)
+          for (int dj = -1; dj <= 1 && top; ++dj) {
+            const int ii = i + di, jj = j + dj;
+            if ((di == 0 && dj == 0) || ii < 0 || jj < 0 || ii >= size || jj >= size) continue;
+            if (grid[static_cast<std::size_t>(ii) * size + jj] > v) top = false;
+          }
+        if (top) maxima.push_back({v, i, j});
+      }
+    }
+    std::sort(maxima.begin(), maxima.end(), [](const GridPoint& p, const GridPoint& q) { return p.value > q.value; });
+    if (maxima.size() > kStarts) maxima.resize(kStarts);
+    return maxima;
+  }
+
+  Trial TrialOf(const GridPoint& p) const {
+    Trial t;
+    t.side = p.i == 0 ? (p.j == 0 ? Side::Corner : Side::EdgeA) : (p.j == 0 ? Side::EdgeB : Side::Inside);
+    t.u = p.i == 0 ? 0 : GridGap(p.i);
+    t.v = p.j == 0 ? 0 : GridGap(p.j);
+    return t;
+  }
+
+  // The mode index of the profile at an inside trial, from the screening sums.
+  std::int32_t ModeAt(const Trial& t) const {
+    std::vector<double> left, right;
+    LeftParts(-std::exp(static_cast<double>(t.u)), left);
+    RightParts(1.0 + std::exp(static_cast<double>(t.v)), right);
+    std::int32_t best = 1;
+    for (std::int32_t r = 2; r <= s_; ++r)
+      if (left[r] + right[r] > left[best] + right[best]) best = r;
+    return runStart_[best];
+  }
+
+  // ---- Newton steps with the mode held at y_r ----
+
+  // The log-likelihood (unit scale) with the mode at y_r, and its first and
+  // second derivatives in the log gaps (u, v). On EdgeA only v moves, on
+  // EdgeB only u.
+  struct Local {
+    extended f = 0, gu = 0, gv = 0, huu = 0, huv = 0, hvv = 0;
+    bool finite = false;
+  };
+
+  Local Evaluate(std::int32_t r, Side side, extended u, extended v) const {
+    Local out;
+    const bool moveA = side != Side::EdgeA;
+    const bool moveB = side != Side::EdgeB;
+    const extended ea = moveA ? std::exp(u) : 0;
+    const extended eb = moveB ? std::exp(v) : 0;
+    const extended a = -ea, b = 1 + eb;
+    // Each term ln((y_i - a)/(y_r - a)) and its derivatives are formed from
+    // y_i - y_r, so that nothing cancels when the bounds lie far out.
+    double L = 0, La = 0, Laa = 0, Lb = 0, Lbb = 0;
+    const double yr = yd_[r];
+    if (r > 1) {
+      const double dr = static_cast<double>(yr - a);
+      for (std::int32_t i = 1; i < r; ++i) {
+        const double d = yd_[i] - static_cast<double>(a);
+        const double diff = yd_[i] - yr;  // <= 0
+        const double q = d / dr;
+        L += q < 0.5 ? std::log(q) : std::log1p(diff / dr);
+        const double dd = diff / (d * dr);  // -1/d + 1/dr
+        La += dd;
+        Laa += dd * (d + dr) / (d * dr);  // -1/d^2 + 1/dr^2
+      }
+    }
+    if (r < s_) {
+      const double dr = static_cast<double>(b - yr);
+      for (std::int32_t i = r + 1; i <= s_; ++i) {
+        const double d = static_cast<double>(b) - yd_[i];
+        const double diff = yd_[i] - yr;  // >= 0
+        const double q = d / dr;
+        L += q < 0.5 ? std::log(q) : std::log1p(-diff / dr);
+        const double dd = diff / (d * dr);  // 1/d - 1/dr
+        Lb += dd;
+        Lbb -= dd * (d + dr) / (d * dr);  // -1/d^2 + 1/dr^2
+      }
+    }
+    if (!std::isfinite(L)) return out;
+    const extended s = s_;
+    extended h = 0, h1 = 0, h2 = 0;
+    if (tri_) {
+      h = s * std::log(extended(2)) + L;
+      h1 = 1;
+    } else if (L < 0 && -s / L > 1) {
+      const extended n = -s / L;
+      h = s * std::log(n) + (n - 1) * L;
+      h1 = n - 1;
+      h2 = s / (L * L);
+    }
+    const extended width = b - a;
+    const extended c = s / (width * width);
+    out.f = h - s * std::log(width);
+    const extended Fa = h1 * La + s / width;
+    const extended Fb = h1 * Lb - s / width;
+    const extended Faa = h2 * La * La + h1 * Laa - c;
+    const extended Fbb = h2 * Lb * Lb + h1 * Lbb - c;
+    const extended Fab = h2 * La * Lb + c;
+    // a = -e^u, b = 1 + e^v: da/du = a, db/dv = e^v.
+    if (moveA) {
+      out.gu = Fa * a;
+      out.huu = Faa * a * a + Fa * a;
+    }
+    if (moveB) {
+      out.gv = Fb * eb;
+      out.hvv = Fbb * eb * eb + Fb * eb;
+    }
+    if (moveA && moveB) out.huv = Fab * a * eb;
+    out.finite = std::isfinite(out.f) && std::isfinite(out.gu) && std::isfinite(out.gv) &&
+                 std::isfinite(out.huu) && std::isfinite(out.hvv) && std::isfinite(out.huv);
+    return out;
+  }
+
+  // Damped Newton ascent of the log-likelihood with the mode held at y_r.
+  Trial Climb(std::int32_t r, Trial t) const {
+    const bool moveA = t.side != Side::EdgeA;
+    const bool moveB = t.side != Side::EdgeB;
+    Local cur = Evaluate(r, t.side, t.u, t.v);
+    if (!cur.finite) return t;
+    for (int step = 0; step < kNewtonSteps; ++step) {
+      // Direction: -(H - mu I)^-1 g with H - mu I negative definite.
+      extended huu = moveA ? cur.huu : -1, hvv = moveB ? cur.hvv : -1, huv = cur.huv;
+      const extended half = (huu + hvv) / 2;
+      const extended top = half + std::sqrt((huu - hvv) * (huu - hvv) / 4 + huv * huv);
+      const extended scale = std::fabs(huu) + std::fabs(hvv) + std::fabs(huv) + 1e-30L;
+      if (top > -1e-12L * scale) {
+        const extended mu = top + 1e-6L * scale + std::hypot(cur.gu, cur.gv);
+        huu -= mu;
+        hvv -= mu;
+      }
+      const extended det = huu * hvv - huv * huv;
+      extended du = moveA ? -(hvv * cur.gu - huv * cur.gv) / det : 0;
+      extended dv = moveB ? -(huu * cur.gv - huv * cur.gu) / det : 0;
+      if (!std::isfinite(du) || !std::isfinite(dv)) break;
+      // Converged when the step promises no gain above rounding.
+      if ((cur.gu * du + cur.gv * dv) / 2 <= 1e-11L * (1 + std::fabs(cur.f))) break;
+      const extended len = std::max(std::fabs(du), std::fabs(dv));
+      if (len > 2) {
+        du *= 2 / len;
+        dv *= 2 / len;
+      }
+      bool moved = false;
+      for (int half_step = 0; half_step < 30; ++half_step) {
+        const extended nu = std::clamp(t.u + du, kGapFloor, kGapCap);
+        const extended nv = std::clamp(t.v + dv, kGapFloor, kGapCap);
+        const Local next = Evaluate(r, t.side, nu, nv);
+        if (next.finite && next.f > cur.f) {
+          const bool tiny = std::max(std::fabs(nu - t.u), std::fabs(nv - t.v)) < 1e-12L;
+          t.u = nu;
+          t.v = nv;
+          cur = next;
+          moved = !tiny;
+          break;
+        }
+        du /= 2;
+        dv /= 2;
+      }
+      if (!moved) break;
+    }
+    return t;
+  }
+
+  // From a start: Newton steps on the mode of the profile there, the mode
+  // taken again at the point reached, until it stays; every point reached is
+  // evaluated exactly and the best kept.
+  void Polish(Trial t, std::int32_t r, Candidate& best) {
+    if (t.side == Side::Corner) {
+      if (!tri_) Keep(Exact(t), best);
+      return;
+    }
+    for (int round = 0; round < kModeRounds; ++round) {
+      if (t.side == Side::Inside && r == 1) t.side = Side::EdgeA;
+      if (t.side == Side::Inside && r == lastRunStart_) t.side = Side::EdgeB;
+      if (t.side == Side::EdgeA) r = 1;
+      if (t.side == Side::EdgeB) r = s_;
+      t = Climb(r, t);
+      const Candidate c = Exact(t);
+      Keep(c, best);
+      if (!c.valid || t.side != Side::Inside || c.R == runStart_[r]) return;
+      r = c.R;
+    }
+  }
+
+  static void Keep(const Candidate& c, Candidate& best) {
+    if (c.valid && (!best.valid || c.LogLik > best.LogLik)) best = c;
+  }
+
+  Trial TrialAt(extended a, extended b) const {
+    Trial t;
+    t.u = std::clamp(std::log((x1_ - a) / w_), kGapFloor, kGapCap);
+    t.v = std::clamp(std::log((b - xs_) / w_), kGapFloor, kGapCap);
+    return t;
+  }
+
+  // The index of the sample value nearest to m (first of its run).
+  std::int32_t IndexNear(extended m) const {
+    const extended ym = (m - x1_) / w_;
+    const auto it = std::lower_bound(y_.begin() + 1, y_.begin() + 1 + s_, ym);
+    std::int32_t k = static_cast<std::int32_t>(it - y_.begin());
+    if (k > s_) k = s_;
+    if (k > 1 && std::fabs(y_[k - 1] - ym) <= std::fabs(y_[k] - ym)) k = k - 1;
+    return runStart_[k];
+  }
+
+  // The two-sided exponential that the TSP tends to as a -> -inf, b -> inf
+  // and n grows: with mode x_r, left and right sums of distances S1, S2, its
+  // log-likelihood is -s - s ln((sqrt S1 + sqrt S2)^2 / s), best over r.
+  void TwoSidedExponential(BestFit& fit) const {
+    std::vector<extended> prefix(static_cast<std::size_t>(s_) + 1, 0);
+    for (std::int32_t i = 1; i <= s_; ++i) prefix[i] = prefix[i - 1] + y_[i];
+    const extended s = s_;
+    bool have = false;
+    for (std::int32_t r = 1; r <= s_; ++r) {
+      if (runStart_[r] != r) continue;
+      const extended S1 = std::max<extended>(0, (r - 1) * y_[r] - prefix[r - 1]);
+      const extended S2 = std::max<extended>(0, (prefix[s_] - prefix[r]) - (s - r) * y_[r]);
+      const extended root = std::sqrt(S1) + std::sqrt(S2);
+      const extended ll = -s - s * std::log(root * root / s) - s * std::log(w_);
+      if (!have || ll > fit.LimitLogLik) {
+        have = true;
+        fit.LimitLogLik = ll;
+        fit.LimitMode = x1_ + w_ * y_[r];
+        fit.LimitLeft = w_ * std::sqrt(S1) * root / s;
+        fit.LimitRight = w_ * std::sqrt(S2) * root / s;
+      }
+    }
+  }
+
+  // The top of the search's bracket for b at its a (UpperBoundLimit), and the
+  // slope in b of the log-likelihood with the mode held there.
+  void Bracket(const SearchAnswer& search, BestFit& fit) {
+    try {
+      g_.ParamA = x1_ - w_;
+      g_.ParamB = xs_ + w_;
+      g_.StandardiseSample();
+      const extended unit = Checked(g_.ParamB - g_.ParamA);
+      const extended aUnit = Div(Checked(search.A - g_.ParamA), unit);
+      const extended top = Checked(g_.ParamA + Checked(unit * g_.UpperBoundLimit(1, s_, aUnit)));
+      fit.BracketTop = top;
+      const extended room = top - xs_;
+      if (!(room > 0) || (top - search.B) > 1e-3L * room) return;
+      const Trial t = TrialAt(search.A, search.B);
+      const std::int32_t r = IndexNear(search.M);
+      const Local at = Evaluate(r, Side::Inside, t.u, t.v);
+      fit.BracketLimited = at.finite && at.gv > 0;
+    } catch (const ArithmeticFault&) {
+      fit.BracketLimited = false;
+    }
+  }
+
+  // The TSP nearest the two-sided exponential that the search reaches: the
+  // wider side's gap at the cap, n and the other gap in the limit's ratio.
+  Trial TowardsLimit(const BestFit& fit) const {
+    Trial t;
+    const extended left = fit.LimitLeft, right = fit.LimitRight;
+    const extended reach = w_ * std::exp(kGapCap);
+    const extended n = reach / std::max(left, right);
+    const extended gapA = std::max<extended>(0, n * left - (fit.LimitMode - x1_));
+    const extended gapB = std::max<extended>(0, n * right - (xs_ - fit.LimitMode));
+    t.side = gapA > 0 ? (gapB > 0 ? Side::Inside : Side::EdgeB) : Side::EdgeA;
+    if (gapA > 0) t.u = std::clamp(std::log(gapA / w_), kGapFloor, kGapCap);
+    if (gapB > 0) t.v = std::clamp(std::log(gapB / w_), kGapFloor, kGapCap);
+    return t;
+  }
+
+  bool AtCap(const Trial& t) const {
+    const extended edge = kGapCap - 1e-9L;
+    return (t.side != Side::EdgeA && t.side != Side::Corner && t.u >= edge) ||
+           (t.side != Side::EdgeB && t.side != Side::Corner && t.v >= edge);
+  }
+
+  std::int32_t lastRunStart() const { return lastRunStart_; }
+
+ private:
+  FitWorkspace& ws_;
+  TGlobForm& g_;
+  bool tri_;
+  std::int32_t s_ = 0;
+  extended x1_ = 0, xs_ = 0, w_ = 0;
+  std::vector<extended> y_;          // (x_i - X(1)) / w, 1-based
+  std::vector<double> yd_;           // the same in double, for screening
+  std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
+  std::int32_t lastRunStart_ = 1;
+  std::int32_t evaluations_ = 0;
+};
+
+// Trims trailing zeros of a fixed-notation text (keeps one decimal).
+std::string Plain(extended value) {
+  std::string t = FormatFixed(value, 0, 8);
+  const auto dot = t.find('.');
+  if (dot == std::string::npos || t.find_first_of("eE") != std::string::npos) return t;
+  while (t.size() > dot + 2 && t.back() == '0') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+SearchAnswer AnswerOf(const EstimateResults& results) {
+  SearchAnswer answer;
+  answer.A = results.Fit.A;
+  answer.B = results.Fit.B;
+  answer.M = results.Fit.M;
+  answer.N = results.Fit.N1;
+  answer.LogLik = results.LogLik;
+  return answer;
+}
+
+BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer& search) {
+  Searcher searcher(workspace, triangular);
+  BestFit fit;
+  fit.Triangular = triangular;
+  fit.SearchLogLik = search.LogLik;
+  fit.SearchN = search.N;
+  fit.SearchB = search.B;
+  fit.SearchNBelowOne = !triangular && search.N < 1;
+
+  // The search's own answer first, unless it lies where the n >= 1 profile
+  // does not go; then the profile at its bounds.
+  Candidate best;
+  const Trial own = searcher.TrialAt(search.A, search.B);
+  if (!fit.SearchNBelowOne) {
+    best.valid = true;
+    best.A = search.A;
+    best.M = search.M;
+    best.B = search.B;
+    best.N = search.N;
+    best.LogLik = search.LogLik;
+    best.at = own;
+  } else {
+    Searcher::Keep(searcher.Exact(own), best);
+  }
+  searcher.Polish(own, searcher.IndexNear(search.M), best);
+  const auto maxima = searcher.ScreenGrid();
+  for (const auto& p : maxima) {
+    const Trial t = searcher.TrialOf(p);
+    searcher.Polish(t, t.side == Side::Inside ? searcher.ModeAt(t) : 1, best);
+  }
+  if (!triangular) searcher.Polish(Trial{Side::Corner, 0, 0}, 1, best);
+
+  if (!triangular) {
+    // Where the likelihood rises towards the two-sided exponential, the fit
+    // closest to it within the search's reach.
+    searcher.TwoSidedExponential(fit);
+    if (fit.LimitLogLik > best.LogLik - kBetterFitMargin) Searcher::Keep(searcher.Exact(searcher.TowardsLimit(fit)), best);
+    fit.NoFiniteMaximum = fit.LimitLogLik >= best.LogLik || searcher.AtCap(best.at);
+  }
+  fit.A = best.A;
+  fit.M = best.M;
+  fit.B = best.B;
+  fit.N = best.N;
+  fit.LogLik = best.LogLik;
+  fit.Fit = triangular ? TriangularFit(fit.A, fit.M, fit.B) : TSPFit(fit.A, fit.M, fit.B, fit.N);
+  fit.Evaluations = searcher.evaluations();
+  fit.Better = fit.SearchNBelowOne || fit.LogLik > search.LogLik + kBetterFitMargin;
+
+  searcher.Bracket(search, fit);
+  return fit;
+}
+
+BestFit FindBestFit(const TBetaCalcForm& store, bool triangular, const SearchAnswer& search) {
+  auto workspace = std::make_unique<FitWorkspace>();
+  workspace->Store.X = store.X;
+  workspace->Store.DataCount = store.DataCount;
+  return FindBestFit(*workspace, triangular, search);
+}
+
+std::optional<BestFit> BestFitOfEstimate(const TBetaCalcForm& store, const EstimateInput& input,
+                                         const EstimateResults& results) {
+  if (!BoundsEstimated(input.Model) || !results.BoundsEstimated) return std::nullopt;
+  try {
+    return FindBestFit(store, IsTriangular(results.Model), AnswerOf(results));
+  } catch (const ArithmeticFault&) {
+    return std::nullopt;
+  } catch (const SampleRefusal&) {
+    return std::nullopt;
+  }
+}
+
+BestFitFields FieldsOf(const BestFit& fit) {
+  BestFitFields f;
+  const auto put = [&](int field, extended value) {
+    f.Values[field] = value;
+    f.Texts[field] = FormatFixed(value, 10, 8);
+  };
+  put(kFieldA, fit.A);
+  put(kFieldM, fit.M);
+  put(kFieldB, fit.B);
+  put(kFieldN1, fit.N);
+  put(kFieldN3, fit.N);
+  put(kFieldLogLik, fit.LogLik);
+  put(kFieldLik, std::exp(fit.LogLik));
+  return f;
+}
+
+std::string BetterFitLine(const BestFit& fit) {
+  if (!fit.Better) return {};
+  std::string line = "A better fit exists: log-likelihood " + Plain(fit.LogLik) + " at a = " + Plain(fit.A) +
+                     ", m = " + Plain(fit.M) + ", b = " + Plain(fit.B);
+  if (!fit.Triangular) line += ", n = " + Plain(fit.N);
+  return line;
+}
+
+std::vector<std::string> DegenerateNotices(const BestFit& fit) {
+  std::vector<std::string> lines;
+  if (fit.SearchNBelowOne) {
+    lines.push_back("The estimate has n = " + Plain(fit.SearchN) +
+                    " < 1: there the likelihood has no maximum (it grows without bound as a bound "
+                    "approaches a data value), so the estimate has no statistical meaning; the best "
+                    "fit with n >= 1 is offered instead");
+  }
+  if (fit.NoFiniteMaximum) {
+    lines.push_back("The likelihood has no finite maximum: it keeps rising as the bounds widen and n grows, "
+                    "towards a two-sided exponential (mode " + Plain(fit.LimitMode) + ", scales " +
+                    Plain(fit.LimitLeft) + " left and " + Plain(fit.LimitRight) +
+                    " right) with log-likelihood " + Plain(fit.LimitLogLik));
+  }
+  if (fit.BracketLimited) {
+    lines.push_back("The estimate of b = " + Plain(fit.SearchB) +
+                    " sits at the top of the search's bracket for b, just above X(s): the bracket limited "
+                    "it, and the likelihood still rises beyond");
+  }
+  return lines;
+}
+
+std::vector<std::string> BestFitNotices(const BestFit& fit) {
+  std::vector<std::string> lines;
+  if (fit.Better) lines.push_back(BetterFitLine(fit));
+  for (auto& line : DegenerateNotices(fit)) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace ostrevy
