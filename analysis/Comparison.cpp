@@ -165,4 +165,46 @@ bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request
   return true;
 }
 
+namespace {
+
+std::optional<extended> IfDone(const ComparisonRow& r, extended value) {
+  return r.Done() ? std::optional<extended>(value) : std::nullopt;
+}
+
+const ComparisonColumn kValueColumns[] = {
+    {"a", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.A); }},
+    {"m", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.M); }},
+    {"b", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.B); }},
+    {"n1", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N1); }},
+    {"n3", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N3); }},
+    {"alpha", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.Alpha); }},
+    {"loglik", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.LogLik); }},
+    {"AIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.AIC); }},
+    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
+    {"BIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.BIC); }},
+    {"KS", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.KS); }},
+    {"CvM", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.CvM); }},
+    {"AD", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.AD); }},
+};
+
+const ComparisonColumn kPValueColumns[] = {
+    {"p_KS", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->KS) : std::nullopt; }},
+    {"p_CvM", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->CvM) : std::nullopt; }},
+    {"p_AD", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->AD) : std::nullopt; }},
+};
+
+}  // namespace
+
+std::span<const ComparisonColumn> ComparisonValueColumns() { return kValueColumns; }
+std::span<const ComparisonColumn> ComparisonPValueColumns() { return kPValueColumns; }
+
+const char* FitStatusName(FitStatus status) {
+  switch (status) {
+    case FitStatus::Done: return "ok";
+    case FitStatus::Refused: return "refused";
+    case FitStatus::Fault: return "fault";
+  }
+  return "";
+}
+
 }  // namespace ostrevy

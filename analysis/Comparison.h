@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/GoodnessOfFit.h"
@@ -74,5 +75,23 @@ struct BootstrapRequest {
 // on the seed alone, not on the threads. Returns false, leaving `comparison`
 // untouched, when cancelled.
 bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request);
+
+// One numeric column of a comparison table: its header and the row's value,
+// absent where the row has none.
+struct ComparisonColumn {
+  const char* Name;
+  std::optional<extended> (*Value)(const ComparisonRow&);
+};
+
+// The columns after the model's name and k, in order: the estimates (the
+// fitted distribution's parameters, so that a row describes it whole: the
+// typed bounds where they are fixed, n = 2 and alpha = 1 where the model
+// holds them), the log-likelihood, the criteria and the statistics.
+std::span<const ComparisonColumn> ComparisonValueColumns();
+// The bootstrap p-values' columns, absent where no p-values were formed.
+std::span<const ComparisonColumn> ComparisonPValueColumns();
+
+// A row's status as tables write it: "ok", "refused" or "fault".
+const char* FitStatusName(FitStatus status);
 
 }  // namespace ostrevy

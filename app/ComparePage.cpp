@@ -43,37 +43,20 @@ std::size_t ChoiceIndex(ModelChoice choice) {
                                   kAllModelChoices.begin());
 }
 
-// The table's value columns after the check box and the model.
-struct Column {
-  const char* name;
-  std::optional<extended> (*value)(const ComparisonRow&);
-};
-std::optional<extended> IfDone(const ComparisonRow& r, extended v) {
-  return r.Done() ? std::optional<extended>(v) : std::nullopt;
+// The table's value columns after the check box and the model: k, then the
+// comparison's own columns with the p-values last.
+std::vector<ComparisonColumn> TableColumns() {
+  std::vector<ComparisonColumn> columns = {
+      {"k", [](const ComparisonRow& r) { return std::optional<extended>(r.K); }}};
+  for (const ComparisonColumn& c : ComparisonValueColumns()) columns.push_back(c);
+  for (const ComparisonColumn& c : ComparisonPValueColumns()) columns.push_back(c);
+  return columns;
 }
-const Column kColumns[] = {
-    {"k", [](const ComparisonRow& r) { return std::optional<extended>(r.K); }},
-    {"a", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.A); }},
-    {"m", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.M); }},
-    {"b", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.B); }},
-    {"n1", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N1); }},
-    {"n3", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N3); }},
-    {"alpha", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.Alpha); }},
-    {"loglik", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.LogLik); }},
-    {"AIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.AIC); }},
-    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
-    {"BIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.BIC); }},
-    {"KS", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.KS); }},
-    {"CvM", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.CvM); }},
-    {"AD", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.AD); }},
-    {"p_KS", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->KS) : std::nullopt; }},
-    {"p_CvM", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->CvM) : std::nullopt; }},
-    {"p_AD", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->AD) : std::nullopt; }},
-};
-constexpr int kValueColumns = static_cast<int>(std::size(kColumns));
-constexpr int kStatusColumn = 2 + kValueColumns;
-constexpr int kMessageColumn = kStatusColumn + 1;
-constexpr int kColumnCount = kMessageColumn + 1;
+const std::vector<ComparisonColumn> kColumns = TableColumns();
+const int kValueColumns = static_cast<int>(kColumns.size());
+const int kStatusColumn = 2 + kValueColumns;
+const int kMessageColumn = kStatusColumn + 1;
+const int kColumnCount = kMessageColumn + 1;
 
 // Sorts by the number behind the text; cells without one sort after all numbers.
 class NumberItem : public QTableWidgetItem {
@@ -89,14 +72,6 @@ QString NumberText(extended v) {
   return QString::number(static_cast<double>(v), 'g', 10);
 }
 
-const char* StatusName(FitStatus status) {
-  switch (status) {
-    case FitStatus::Done: return "ok";
-    case FitStatus::Refused: return "refused";
-    case FitStatus::Fault: return "fault";
-  }
-  return "";
-}
 
 QLineSeries* Line(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
   auto* series = new QLineSeries;
@@ -186,7 +161,7 @@ ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
   table_ = new QTableWidget(0, kColumnCount, this);
   table_->setObjectName(QStringLiteral("CompareTable"));
   QStringList headers = {QString(), QStringLiteral("model")};
-  for (const Column& c : kColumns) headers << QString::fromLatin1(c.name);
+  for (const ComparisonColumn& c : kColumns) headers << QString::fromLatin1(c.Name);
   headers << QStringLiteral("status") << QStringLiteral("message");
   table_->setHorizontalHeaderLabels(headers);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -335,11 +310,11 @@ void ComparePage::Show(Comparison comparison) {
     model->setData(Qt::UserRole + 1, static_cast<int>(ChoiceIndex(row.Choice)));
     table_->setItem(i, kModelColumn, model);
     for (int c = 0; c < kValueColumns; ++c) {
-      const auto v = kColumns[c].value(row);
+      const auto v = kColumns[c].Value(row);
       const double key = v ? static_cast<double>(*v) : std::numeric_limits<double>::infinity();
       table_->setItem(i, 2 + c, new NumberItem(v ? NumberText(*v) : QString(), key));
     }
-    table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(StatusName(row.Outcome.Status))));
+    table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(FitStatusName(row.Outcome.Status))));
     table_->setItem(i, kMessageColumn, new QTableWidgetItem(QString::fromStdString(row.Outcome.Message())));
     if (&row == best) {
       for (int c = 0; c < kColumnCount; ++c) {

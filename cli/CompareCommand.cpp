@@ -24,53 +24,12 @@ std::optional<T> ParseCount(const std::string& text) {
   return value;
 }
 
-const char* StatusName(FitStatus status) {
-  switch (status) {
-    case FitStatus::Done: return "ok";
-    case FitStatus::Refused: return "refused";
-    case FitStatus::Fault: return "fault";
-  }
-  return "";
-}
-
-// The columns after the model's name and k, in order: the estimates, the
-// log-likelihood, the criteria, the statistics and the p-values.
-struct Column {
-  const char* name;
-  std::optional<extended> (*value)(const ComparisonRow&);
-};
-
-std::optional<extended> Done(const ComparisonRow& r, extended value) {
-  return r.Done() ? std::optional<extended>(value) : std::nullopt;
-}
-
-// The estimates are the fitted distribution's parameters, so that a row
-// describes it whole: the typed bounds where they are fixed, n = 2 and
-// alpha = 1 where the model holds them.
-const Column kColumns[] = {
-    {"a", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.A); }},
-    {"m", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.M); }},
-    {"b", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.B); }},
-    {"n1", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.N1); }},
-    {"n3", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.N3); }},
-    {"alpha", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.Fit.Alpha); }},
-    {"loglik", [](const ComparisonRow& r) { return Done(r, r.Outcome.Results.LogLik); }},
-    {"AIC", [](const ComparisonRow& r) { return Done(r, r.Criteria.AIC); }},
-    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
-    {"BIC", [](const ComparisonRow& r) { return Done(r, r.Criteria.BIC); }},
-    {"KS", [](const ComparisonRow& r) { return Done(r, r.Statistics.KS); }},
-    {"CvM", [](const ComparisonRow& r) { return Done(r, r.Statistics.CvM); }},
-    {"AD", [](const ComparisonRow& r) { return Done(r, r.Statistics.AD); }},
-};
-const Column kPValueColumns[] = {
-    {"p_KS", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->KS) : std::nullopt; }},
-    {"p_CvM", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->CvM) : std::nullopt; }},
-    {"p_AD", [](const ComparisonRow& r) { return r.PValues ? std::optional<extended>(r.PValues->AD) : std::nullopt; }},
-};
+using Column = ComparisonColumn;
 
 std::vector<Column> Columns(bool bootstrap) {
-  std::vector<Column> columns(std::begin(kColumns), std::end(kColumns));
-  if (bootstrap) columns.insert(columns.end(), std::begin(kPValueColumns), std::end(kPValueColumns));
+  const auto values = ComparisonValueColumns();
+  std::vector<Column> columns(values.begin(), values.end());
+  if (bootstrap) columns.insert(columns.end(), ComparisonPValueColumns().begin(), ComparisonPValueColumns().end());
   return columns;
 }
 
@@ -84,15 +43,15 @@ std::string OneLine(std::string text) {
 
 void PrintTable(const Comparison& comparison, const std::vector<Column>& columns, std::ostream& out) {
   out << "model\tk";
-  for (const Column& c : columns) out << '\t' << c.name;
+  for (const Column& c : columns) out << '\t' << c.Name;
   out << "\tstatus\tmessage\n";
   for (const ComparisonRow& row : comparison.Rows) {
     out << ModelChoiceName(row.Choice) << '\t' << row.K;
     for (const Column& c : columns) {
       out << '\t';
-      if (const auto v = c.value(row)) out << FullPrecision(*v);
+      if (const auto v = c.Value(row)) out << FullPrecision(*v);
     }
-    out << '\t' << StatusName(row.Outcome.Status) << '\t' << OneLine(row.Outcome.Message()) << '\n';
+    out << '\t' << FitStatusName(row.Outcome.Status) << '\t' << OneLine(row.Outcome.Message()) << '\n';
   }
 }
 
@@ -103,11 +62,11 @@ void PrintJson(const Comparison& comparison, const std::vector<Column>& columns,
     out << (firstRow ? "\n" : ",\n") << "  {\"model\": " << JsonString(ModelChoiceName(row.Choice))
         << ", \"k\": " << row.K;
     for (const Column& c : columns) {
-      const auto v = c.value(row);
-      out << ", " << JsonString(c.name) << ": " << (v ? JsonNumber(*v) : "null");
+      const auto v = c.Value(row);
+      out << ", " << JsonString(c.Name) << ": " << (v ? JsonNumber(*v) : "null");
     }
     if (row.PValues) out << ", \"replicates\": " << row.PValues->Replicates << ", \"failed\": " << row.PValues->Failed;
-    out << ", \"status\": " << JsonString(StatusName(row.Outcome.Status))
+    out << ", \"status\": " << JsonString(FitStatusName(row.Outcome.Status))
         << ", \"message\": " << JsonString(row.Outcome.Message()) << "}";
     firstRow = false;
   }
