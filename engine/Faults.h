@@ -45,7 +45,10 @@ class SampleRefusal : public std::runtime_error {
 //    fault (the screening of the fixed-bounds search), and the steps go
 //    untested.
 // Where a value may leave the range and another form of the same quantity
-// exists, FiniteExp tries it and the caller takes the other form.
+// exists, FiniteExp tries it and the caller takes the other form. Where
+// checked work only tries a shortcut (bounds that may settle a test without
+// forming a value), UnlessFault turns its fault into "not settled" and the
+// caller takes the long road, which raises the fault if it is real.
 
 // ---- Checked operations ----
 
@@ -167,6 +170,17 @@ inline std::optional<extended> FiniteExp(extended x) {
   const extended e = std::exp(x);
   if (std::isfinite(e)) return e;
   return std::nullopt;
+}
+
+// Runs checked work that tries a shortcut: its value, or nothing when a step
+// faulted.
+template <class Work>
+auto UnlessFault(Work&& work) -> std::optional<decltype(work())> {
+  try {
+    return work();
+  } catch (const ArithmeticFault&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace ostrevy

@@ -2,6 +2,7 @@
 // upper bound b given a, and the search for a that follows the sign of the
 // profile slope in a.
 #include <cmath>
+#include <optional>
 
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
@@ -36,12 +37,11 @@ SlopeTests Tests(extended D, extended tol) { return {D < 0, std::fabs(D) <= tol}
 template <class Slope>
 bool TestBounds(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, SlopeTests& out) {
   if (!(L.high < 0)) return false;
-  try {
+  const std::optional<bool> same = UnlessFault([&] {
     out = Tests(slope(L.low), tol);
     return Tests(slope(L.high), tol) == out;
-  } catch (const ArithmeticFault&) {
-    return false;  // decided at L itself
-  }
+  });
+  return same.value_or(false);  // a fault: decided at L itself
 }
 
 template <class Slope, class NarrowL, class ExactL>
@@ -63,13 +63,12 @@ template <class Slope>
 bool TestBox(const TLowerBoundSums::Enclosure& L, extended Slo, extended Shi, extended tol, const Slope& slope,
              SlopeTests& out) {
   if (!L.exact && !(L.high < 0)) return false;
-  try {
+  const std::optional<bool> same = UnlessFault([&] {
     out = Tests(slope(Slo, L.low), tol);
     return Tests(slope(Shi, L.low), tol) == out &&
            (L.exact || (Tests(slope(Slo, L.high), tol) == out && Tests(slope(Shi, L.high), tol) == out));
-  } catch (const ArithmeticFault&) {
-    return false;  // decided with S formed
-  }
+  });
+  return same.value_or(false);  // a fault: decided with S formed
 }
 
 // Everything for one trial lower bound a that stays the same for every trial

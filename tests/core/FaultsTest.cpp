@@ -1,6 +1,7 @@
 // The engine's fault policy: each unchecked operation gives a value that is
 // not finite exactly where its checked form raises a fault, and
-// FastThenChecked returns the fast result or raises the first fault.
+// FastThenChecked returns the fast result or raises the first fault; UnlessFault
+// turns a fault of a shortcut into no value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +136,15 @@ TEST(Faults, FiniteExp) {
   EXPECT_EQ(FiniteExp(-20000), 0.0L);
   EXPECT_FALSE(FiniteExp(20000).has_value());
   EXPECT_FALSE(FiniteExp(kNaN).has_value());
+}
+
+// A shortcut's arithmetic fault means "not settled"; any other failure (a
+// refusal) still ends the work.
+TEST(Faults, UnlessFaultTurnsOnlyArithmeticFaultsIntoNothing) {
+  EXPECT_EQ(UnlessFault([] { return Div(1, 4); }), 0.25L);
+  EXPECT_FALSE(UnlessFault([] { return Div(1, 0); }).has_value());
+  EXPECT_FALSE(UnlessFault([] { return Ln(-1) < 0; }).has_value());
+  EXPECT_THROW(UnlessFault([]() -> bool { throw SampleRefusal("refused"); }), SampleRefusal);
 }
 
 }  // namespace
