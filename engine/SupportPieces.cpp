@@ -33,29 +33,28 @@ extended TGlobForm::SumDLower(std::int32_t r, std::int32_t lo, extended a) const
 }
 
 // Sum over i = r+1..hi of (z_i - z_r) / ((b - z_r)(b - z_i)); 0 when r = hi.
-// The support search forms it for every trial b, so the terms are first
-// summed without a test at each step: a NaN or an infinity in a numerator, a
-// zero divisor or a quotient beyond the range leaves the sum NaN or infinite,
-// and a divisor beyond the range leaves the sum of the divisors so. When
-// either is not finite (or the divisors' sum merely overflowed), the sum is
-// formed again step by step, so the first fault is the one raised. The
-// operations and their order are the same either way, hence the same value.
+// The support search forms it for every trial b, so it runs fast, then
+// checked. Unchecked, a step that would fault leaves the sum NaN or infinite,
+// except a divisor beyond the range, whose quotient is merely 0: the divisors
+// are summed as well, and their sum is then not finite (it may also overflow
+// on its own, which costs only the checked run).
 extended TGlobForm::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
-  const extended zr = Z[r];
-  const extended dr = b - zr;
-  extended sum = 0;
-  extended divisors = 0;
-  for (std::int32_t i = r + 1; i <= hi; ++i) {
-    const extended d = dr * (b - Z[i]);
-    divisors += d;
-    sum += (Z[i] - zr) / d;
-  }
-  if (std::isfinite(sum) && std::isfinite(divisors) && std::isfinite(dr)) return sum;
-  Checked(dr);
-  sum = 0;
-  for (std::int32_t i = r + 1; i <= hi; ++i)
-    sum = Checked(sum + Div(Checked(Z[i] - zr), Checked(dr * Checked(b - Z[i]))));
-  return sum;
+  extended out = 0;
+  FastThenChecked([&](auto mode) {
+    constexpr bool kChecked = decltype(mode)::value;
+    const extended zr = Z[r];
+    const extended dr = CheckedIf<kChecked>(b - zr);
+    extended sum = 0;
+    extended divisors = 0;
+    for (std::int32_t i = r + 1; i <= hi; ++i) {
+      const extended d = CheckedIf<kChecked>(dr * CheckedIf<kChecked>(b - Z[i]));
+      if constexpr (!kChecked) divisors += d;
+      sum = CheckedIf<kChecked>(sum + DivCheckedIf<kChecked>(CheckedIf<kChecked>(Z[i] - zr), d));
+    }
+    out = sum;
+    return std::isfinite(sum) && std::isfinite(divisors) && std::isfinite(dr);
+  });
+  return out;
 }
 
 extended TGlobForm::DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
