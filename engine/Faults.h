@@ -42,8 +42,8 @@ class SampleRefusal : public std::runtime_error {
 //    arithmetic modes and run through FastThenChecked, unchecked first and,
 //    only when its result is not finite, again checked;
 //  - proven: a range test made beforehand shows that no step of the work can
-//    fault (the screening of the fixed-bounds search), and the steps go
-//    untested.
+//    fault (the screening of the fixed-bounds search); the work, written for
+//    both modes, runs in ProvenMode and its steps go untested.
 // Where a value may leave the range and another form of the same quantity
 // exists, FiniteExp tries it and the caller takes the other form. Where
 // checked work only tries a shortcut (bounds that may settle a test without
@@ -94,6 +94,9 @@ inline extended Sqrt(extended x) {
 // expression) and forms every step through the operations below.
 using FastMode = std::false_type;
 using CheckedMode = std::true_type;
+// Unchecked, with nothing tested or run again: for work that a range test has
+// shown cannot fault.
+using ProvenMode = FastMode;
 
 // Unchecked, each operation is the plain one and a step that would fault
 // gives a value that is not finite: x/0 an infinity, 0/0 and ln of a negative

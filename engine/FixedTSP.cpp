@@ -1,5 +1,6 @@
 // Fixed-support triangular and TSP estimation on the standardised sample.
 #include "engine/GlobUnit.h"
+#include "engine/Literal.h"
 #include "engine/LogMFast.h"
 
 namespace ostrevy {
@@ -9,24 +10,14 @@ namespace ostrevy {
 // added to the running sum in increasing index order. Z[r] adds no term.
 extended TGlobForm::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower,
                          extended Upper) const {
-  extended sum = 0;
-  const extended d1 = Checked(Z[r] - Lower);
-  for (std::int32_t i = lo; i <= r - 1; ++i) sum = Checked(sum + Ln(Div(Checked(Z[i] - Lower), d1)));
-  const extended d2 = Checked(Upper - Z[r]);
-  for (std::int32_t i = r + 1; i <= hi; ++i) sum = Checked(sum + Ln(Div(Checked(Upper - Z[i]), d2)));
-  return sum;
+  return LogProduct(CheckedMode{}, *this, lo, r - 1, r + 1, hi, Z[r], Lower, Upper);
 }
 
 // Log product at a threshold M with Z[k] <= M <= Z[k+1]: left terms over
 // lo..k, right terms over k+1..hi.
 extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
                            extended Upper) const {
-  extended sum = 0;
-  const extended d1 = Checked(M - Lower);
-  for (std::int32_t i = lo; i <= k; ++i) sum = Checked(sum + Ln(Div(Checked(Z[i] - Lower), d1)));
-  const extended d2 = Checked(Upper - M);
-  for (std::int32_t i = k + 1; i <= hi; ++i) sum = Checked(sum + Ln(Div(Checked(Upper - Z[i]), d2)));
-  return sum;
+  return LogProduct(CheckedMode{}, *this, lo, k, k + 1, hi, M, Lower, Upper);
 }
 
 // Largest LogM over r = lo..hi; on equal values the smallest r wins. The
@@ -48,33 +39,6 @@ extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
                             std::int32_t& K, extended& M) const {
   return FastMinLogM(*this, lo, hi, Lower, Upper, K, M);
 }
-
-namespace {
-
-// The n >= 1 branch once v = MaxLogM and its index R are known: m = Z[R],
-// n = -s / v (or 2) kept at 1 or above, and the log-likelihood at (m, n).
-void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
-                    extended& LogLik) {
-  const std::int32_t s = g.SampleSize;
-  M = g.Z[R];
-  if (NIsTwo)
-    N = 2;
-  else
-    N = Div(static_cast<extended>(-s), v);
-  if (!(N >= 1)) N = 1;
-  LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
-}
-
-// The n <= 1 branch once v = MinLogM is known: n = -s / v kept at 1 or
-// below, and the log-likelihood.
-void FinishUShaped(const TGlobForm& g, extended v, extended& N, extended& LogLik) {
-  const std::int32_t s = g.SampleSize;
-  N = Div(static_cast<extended>(-s), v);
-  if (N > 1) N = 1;
-  LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
-}
-
-}  // namespace
 
 // The n >= 1 branch: m at the sample value with the largest log product,
 // n = -s / MaxLogM kept at 1 or above (or n = 2 for the triangular model).
@@ -107,15 +71,7 @@ void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) con
   std::int32_t K = 0;
   const extended v2 = sums.MinLogM(K, M2);
   FinishUShaped(*this, v2, N2, L2);
-  if (L2 >= L1) {
-    M = M2;
-    N = N2;
-    LogLik = L2;
-  } else {
-    M = M1;
-    N = N1;
-    LogLik = L1;
-  }
+  PickTSPBranch(M1, N1, L1, M2, N2, L2, M, N, LogLik);
 }
 
 }  // namespace ostrevy

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/GlobUnit.h"
+#include "engine/Literal.h"
 #include "engine/NearTies.h"
 
 namespace ostrevy {
@@ -62,69 +63,11 @@ double BoundFactor(std::int32_t n) {
 
 // The sum of LogM (threshold Z[r], left lo..r-1, right r+1..hi) or LogMAt
 // (threshold M, left lo..k, right k+1..hi) on a screened sample, where no term
-// can fault: the same operations in the same order without the checks, hence
-// the same value.
+// can fault (ScreenLn's range): the same operations in the same order without
+// the checks, hence the same value.
 extended PlainSum(const TGlobForm& g, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin,
                   std::int32_t hi, extended threshold, extended Lower, extended Upper) {
-  const auto& Z = g.Z;
-  extended sum = 0;
-  const extended d1 = threshold - Lower;
-  for (std::int32_t i = lo; i <= leftEnd; ++i) sum += std::log((Z[i] - Lower) / d1);
-  const extended d2 = Upper - threshold;
-  for (std::int32_t i = rightBegin; i <= hi; ++i) sum += std::log((Upper - Z[i]) / d2);
-  return sum;
-}
-
-// The candidate-by-candidate forms, for samples the screening does not cover.
-extended LiteralMaxLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower,
-                        extended Upper, std::int32_t& R) {
-  extended best = g.LogM(lo, lo, hi, Lower, Upper);
-  R = lo;
-  for (std::int32_t r = lo + 1; r <= hi; ++r) {
-    const extended v = g.LogM(r, lo, hi, Lower, Upper);
-    if (best < v) {
-      best = v;
-      R = r;
-    }
-  }
-  return best;
-}
-
-extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower,
-                        extended Upper, std::int32_t& K, extended& M) {
-  const std::int32_t s = hi;
-  const auto& Z = g.Z;
-  extended best = g.LogMAt(0, lo, s, 0, Lower, Upper);
-  K = 0;
-  M = 0;
-  for (std::int32_t r = 1; r <= s; ++r) {
-    const extended q = Div(static_cast<extended>(r), static_cast<extended>(s));
-    extended v = 0;
-    extended c = 0;
-    if (r == s) {
-      v = g.LogMAt(s, lo, s, q, Lower, Upper);
-      c = 1;
-    } else {
-      if (Z[r] > q) {
-        v = g.LogM(r, lo, s, Lower, Upper);
-        c = Z[r];
-      }
-      if (Z[r + 1] < q) {
-        v = g.LogM(r + 1, lo, s, Lower, Upper);
-        c = Z[r + 1];
-      }
-      if (!(Z[r] > q) && !(Z[r + 1] < q)) {
-        v = g.LogMAt(r, lo, s, q, Lower, Upper);
-        c = q;
-      }
-    }
-    if (best > v) {
-      best = v;
-      M = c;
-      K = r;
-    }
-  }
-  return best;
+  return LogProduct(ProvenMode{}, g, lo, leftEnd, rightBegin, hi, threshold, Lower, Upper);
 }
 
 }  // namespace

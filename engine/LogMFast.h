@@ -16,9 +16,10 @@ class TGlobForm;
 //   std::int32_t R;
 //   extended v = sums.MaxLogM(Upper, R);             // for each trial upper bound
 //
-// MaxLogM(Upper, R) returns exactly what engine.MaxLogM(lo, hi, Lower, Upper, R)
-// returns: the same value bit for bit, the same R (the first index attaining
-// the largest value), and the same arithmetic fault on a degenerate sample.
+// MaxLogM(Upper, R) returns the largest log product LogM(r, lo, hi, Lower,
+// Upper) over r = lo..hi and, in R, the first r attaining it: bit for bit the
+// value LiteralMaxLogM (Literal.h) forms candidate by candidate, with the same
+// arithmetic fault on a degenerate sample.
 // The sums hold ln(Z[i] - Lower) for i = lo..hi and their running sums, so a
 // call costs O(hi - lo) logarithms instead of the O((hi - lo)^2) of forming
 // every candidate's sum afresh. They read the engine's Z when built and on
@@ -121,8 +122,8 @@ class TLowerBoundSums {
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:
 // what MaxLogM(1, s, 0, 1) and MinLogM(1, s, 0, 1) both need, built once for
 // the two branches of the TSP estimate. The results (value bit for bit, R, K,
-// M, faults) are exactly those of engine.MaxLogM(1, s, 0, 1, R) and
-// engine.MinLogM(1, s, 0, 1, K, M). Same conditions of use as above.
+// M, faults) are those of the literal forms LiteralMaxLogM(1, s, 0, 1) and
+// LiteralMinLogM(1, s, 0, 1). Same conditions of use as above.
 class TUnitIntervalSums {
  public:
   TUnitIntervalSums() = default;  // empty: Reset before use

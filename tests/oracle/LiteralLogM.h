@@ -5,9 +5,10 @@
 
 // The log-product routines and the fixed-support triangular and TSP estimates
 // in their plain order of evaluation: every candidate's sum formed afresh,
-// left terms then right terms in increasing index order, strict comparisons.
-// They read the engine's Z and SampleSize only, and are the reference that the
-// engine's running-sum forms must reproduce.
+// left terms then right terms in increasing index order, strict comparisons
+// (the engine's literal forms, engine/Literal.h). They read the engine's Z and
+// SampleSize only, and are the reference that the engine's running-sum forms
+// must reproduce.
 namespace ostrevy::oracle {
 
 extended LogM(const TGlobForm& g, std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower,

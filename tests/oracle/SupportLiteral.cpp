@@ -7,24 +7,7 @@
 namespace ostrevy::oracle {
 
 extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a) {
-  const auto& Z = g.Z;
-  const std::int32_t cnt = hi - lo + 1;
-  bool found = false;
-  extended best = 0;
-  for (std::int32_t k = lo; k <= hi - 1; ++k) {
-    std::int32_t j = k + 1;
-    while (Z[j] == Z[k] && j < hi) j = j + 1;
-    if (Z[j] == Z[k]) continue;  // the top values tie: no b equalises the pair
-    const extended p = Div(static_cast<extended>(k), static_cast<extended>(cnt - k));
-    const extended d = Exp(Checked(p * Ln(Div(Checked(Z[k] - a), Checked(Z[j] - a)))));
-    const extended v = Div(Checked(Z[j] - Checked(d * Z[k])), Checked(1 - d));
-    if (!found || best < v) {
-      best = v;
-      found = true;
-    }
-  }
-  if (!found) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
-  return best;
+  return g.UpperBoundLimit(lo, hi, a);
 }
 
 namespace {

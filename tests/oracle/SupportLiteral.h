@@ -4,8 +4,8 @@
 #include "engine/GlobUnit.h"
 
 // The support estimation in its plain order of evaluation: every MaxLogM forms
-// each candidate's sum afresh, the bracket limit scans for each pair's partner
-// from scratch, nothing is kept between trials of a or b. The profile slopes,
+// each candidate's sum afresh, the bracket limit forms every pair's limit (the
+// engine's UpperBoundLimit), nothing is kept between trials of a or b. The profile slopes,
 // the sums behind them and the log-likelihood are the engine's own (they have
 // no faster form). Same refusals and step limit as the engine.
 namespace ostrevy::oracle {
