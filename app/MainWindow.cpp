@@ -1,6 +1,10 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -15,6 +19,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <exception>
+#include <functional>
 
 #include "app/ComparePage.h"
 #include "app/UncertaintyPage.h"
@@ -40,11 +45,23 @@ QButtonGroup* GroupItems(QWidget* owner, QWidget* group, int count) {
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
+// A result field's text. A centred text wider than the field would show only
+// its middle digits (a likelihood of 2.857e31 as "03034688184000000000000000.0"):
+// such a text is shown from its start, and in full in the tooltip.
+void SetFieldText(QLabel* field, const QString& text) {
+  field->setText(text);
+  field->ensurePolished();
+  const bool fits = field->fontMetrics().horizontalAdvance(text) <= field->contentsRect().width();
+  field->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  field->setToolTip(fits ? QString() : text);
+}
+
 // Moves the Estimate command's requests to the window's controls.
 class WindowEstimateView : public EstimateView {
  public:
-  WindowEstimateView(QWidget* window, Dialogs& dialogs, QLabel* waitLabel, QLabel* const* fields)
-      : window_(window), dialogs_(dialogs), waitLabel_(waitLabel), fields_(fields) {}
+  using FieldWriter = std::function<void(int field, const QString& text)>;
+  WindowEstimateView(QWidget* window, Dialogs& dialogs, QLabel* waitLabel, FieldWriter write)
+      : window_(window), dialogs_(dialogs), waitLabel_(waitLabel), write_(std::move(write)) {}
 
   void Inform(const std::string& text) override { dialogs_.Information(window_, QString::fromStdString(text)); }
 
@@ -55,14 +72,14 @@ class WindowEstimateView : public EstimateView {
   }
 
   void WriteField(int field, const std::string& text, std::optional<extended>) override {
-    fields_[field]->setText(QString::fromStdString(text));
+    write_(field, QString::fromStdString(text));
   }
 
  private:
   QWidget* window_;
   Dialogs& dialogs_;
   QLabel* waitLabel_;
-  QLabel* const* fields_;
+  FieldWriter write_;
 };
 
 }  // namespace
@@ -105,6 +122,7 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   uncertainty->setObjectName(QStringLiteral("UncertaintyShortcut"));
   connect(uncertainty, &QShortcut::activated, this, [this] { Run([this] { OpenUncertainty(); }); });
   for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) edit->installEventFilter(this);
+  SetUpKeysAndCopy();
 }
 
 TMainForm::~TMainForm() = default;
@@ -168,6 +186,7 @@ void TMainForm::ReadDataFile(const QString& name) {
   ui_->Panel5->setText(QString::fromStdString(summary.First));
   ui_->Panel6->setText(QString::fromStdString(summary.Size));
   ui_->Panel7->setText(QString::fromStdString(summary.Last));
+  SampleLoaded(name);
   // A comparison of the sample read before is dropped.
   if (comparePage_) FeedCompare();
   // Nor are intervals of the fit of the sample read before shown.
@@ -213,7 +232,9 @@ void TMainForm::Button2Click() {
   input.TextB = Text(ui_->Edit3);
   input.TextN = Text(ui_->Edit4);
   input.Model = ModelFromOptions(radioGroup3_->checkedId(), radioGroup1_->checkedId(), radioGroup2_->checkedId());
-  WindowEstimateView view(this, dialogs_, ui_->Label18, fields_);
+  WindowEstimateView view(this, dialogs_, ui_->Label18, [this, &input](int field, const QString& text) {
+    WriteResultField(input.Model, field, text);
+  });
   // A refusal or a fault leaves the fit view as it was.
   EstimateResults results;
   if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results) == EstimateOutcome::Done) {
@@ -280,6 +301,16 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // An edit claims Ctrl+C even with nothing selected; then it is the
+      // window's: the results are copied.
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      if (edit && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && !edit->hasSelectedText()) {
+        event->ignore();
+        return true;
+      }
+      break;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop: {
@@ -296,6 +327,78 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::SetUpKeysAndCopy() {
+  auto* read = new QShortcut(QKeySequence::Open, this);
+  read->setObjectName(QStringLiteral("ReadShortcut"));
+  connect(read, &QShortcut::activated, this, [this] { ui_->Button7->click(); });
+  auto* copy = new QShortcut(QKeySequence::Copy, this);
+  copy->setObjectName(QStringLiteral("CopyShortcut"));
+  connect(copy, &QShortcut::activated, this, [this] { Run([this] { CopyResults(); }); });
+  // Drawn as the default button; Enter on it, or passed on by an edit, runs it.
+  ui_->Button2->setDefault(true);
+  // Enter on the focused Read button reads, as on any focused push button.
+  ui_->Button7->setAutoDefault(true);
+
+  for (QLabel* field : fields_) {
+    // Selectable by the mouse; a click gives the focus (never Tab), so that
+    // Ctrl+C copies the selection of the field clicked last.
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field->setFocusPolicy(Qt::ClickFocus);
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(field, &QLabel::customContextMenuRequested, this, [this, field](const QPoint& at) {
+      QMenu menu(this);
+      const QString text = field->hasSelectedText() ? field->selectedText() : field->text();
+      QAction* one = menu.addAction(QStringLiteral("Copy"));
+      one->setEnabled(!text.isEmpty());
+      connect(one, &QAction::triggered, this, [text] { QGuiApplication::clipboard()->setText(text); });
+      QAction* all = menu.addAction(QStringLiteral("Copy results"));
+      all->setObjectName(QStringLiteral("CopyResultsAction"));
+      connect(all, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(ResultsText()); });
+      menu.exec(field->mapToGlobal(at));
+    });
+  }
+}
+
+void TMainForm::SampleLoaded(const QString& name) {
+  // The fields showed an estimate of the sample read before.
+  for (QLabel* field : fields_) SetFieldText(field, QString());
+  fieldsModel_.reset();
+  dataFileName_ = QFileInfo(name).fileName();
+  setWindowTitle(QStringLiteral("Ostrevy - ") + dataFileName_);
+}
+
+void TMainForm::WriteResultField(ModelChoice model, int field, const QString& text) {
+  SetFieldText(fields_[field], text);
+  fieldsModel_ = model;
+}
+
+QString TMainForm::ResultsText() const {
+  QString text = QStringLiteral("File\t%1\nModel\t%2\n")
+                     .arg(dataFileName_,
+                          fieldsModel_ ? QString::fromUtf8(ModelChoiceTitle(*fieldsModel_)) : QString());
+  for (int field = 0; field < kResultFieldCount; ++field) {
+    text += QString::fromUtf8(ResultLabel(field)) + QLatin1Char('\t') +
+            (fieldsModel_ ? fields_[field]->text() : QString()) + QLatin1Char('\n');
+  }
+  return text;
+}
+
+void TMainForm::CopyResults() {
+  auto* focused = qobject_cast<QLabel*>(focusWidget());
+  const bool field = focused && std::find(std::begin(fields_), std::end(fields_), focused) != std::end(fields_);
+  QGuiApplication::clipboard()->setText(field && focused->hasSelectedText() ? focused->selectedText()
+                                                                             : ResultsText());
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    ui_->Button2->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace ostrevy

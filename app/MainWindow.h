@@ -60,6 +60,15 @@ class TMainForm : public QWidget {
   // The ordered data file a drag carries: one local file named *.txt, or empty.
   static QString DroppedDataFile(const QMimeData* data);
 
+  // The results as `label<TAB>text` lines, ready to paste into a spreadsheet:
+  // the data file's name, the model of the estimate shown, then the eight
+  // fields with the labels and texts ostrevy-fit prints. Texts are empty
+  // while no estimate of the loaded sample is shown.
+  QString ResultsText() const;
+  // Ctrl+C outside an edit's selection, and the result fields' context menu:
+  // the selection of a result field that has the focus, else ResultsText().
+  void CopyResults();
+
  protected:
   // The window's first showing counts as its activation.
   void showEvent(QShowEvent* event) override;
@@ -70,6 +79,9 @@ class TMainForm : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Enter that no control takes (an edit passes it on) runs Estimate, as the
+  // default button of a dialog would.
+  void keyPressEvent(QKeyEvent* event) override;
   // The edits take text drops of their own; a data file dropped on one goes
   // to the window.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +97,15 @@ class TMainForm : public QWidget {
   void FeedCompare();
   // Draws the fit of the estimate just run.
   void ShowFit(const EstimateResults& results);
+  // After a successful read: the result fields of the previous sample are
+  // emptied and the title names the file.
+  void SampleLoaded(const QString& name);
+  // Writes one result field of an estimate of `model`; a text wider than its
+  // field is shown from its start, and in full in the tooltip.
+  void WriteResultField(ModelChoice model, int field, const QString& text);
+  // Ctrl+C, Ctrl+O, Enter, the mnemonics and the result fields' selection and
+  // context menu.
+  void SetUpKeysAndCopy();
 
   std::unique_ptr<Ui::MainForm> ui_;
   TWindowSet& forms_;
@@ -107,6 +128,10 @@ class TMainForm : public QWidget {
     std::vector<extended> Sample;
   };
   std::optional<LastFit> lastFit_;
+  // The loaded data file (without its folder) and the model whose estimate
+  // the result fields show (none at start and after a read).
+  QString dataFileName_;
+  std::optional<ModelChoice> fieldsModel_;
   bool activated_ = false;
   bool fitPlaced_ = false;
 };

@@ -1,7 +1,11 @@
 // Drives the real main window offscreen: the boxes and the file dialog are
 // answered by a recording stand-in (see WindowFixture.h).
 
+#include <QClipboard>
+#include <QFileInfo>
 #include <QFont>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +36,8 @@ class ShowCounter : public QObject {
 class MainWindowTest : public WindowFixture {
   Q_OBJECT
 
+  void MarkFields();
+
  private slots:
   void init();
   void cleanup();
@@ -54,9 +60,20 @@ class MainWindowTest : public WindowFixture {
   void likelihoodOverflowAfterLogLikelihood();
   void refusalOfTheEstimatorWritesNoField();
   void closingTheWindowEndsTheProgram();
+  void resultsBelongToTheirSample();
+  void copyResults();
+  void keys_data();
+  void keys();
+  void longLikelihoodInTheTooltip();
 };
 
 void MainWindowTest::init() { SetUpWindow(); }
+
+// A read empties the result fields: they are given their start text again, so
+// that a field written empty shows.
+void MainWindowTest::MarkFields() {
+  for (const auto& p : kResultPanels) Find<QLabel>(p)->setText("Panel1");
+}
 
 void MainWindowTest::cleanup() { TearDownWindow(); }
 
@@ -194,7 +211,8 @@ void MainWindowTest::everyControlAsDesigned() {
     if (!c.text) continue;
     QString text;
     if (label) text = label->text();
-    if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
+    // A button's caption as the user sees it: the mnemonic's & is not shown.
+    if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text().replace(QRegularExpression("&(.)"), "\\1");
     if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
     QVERIFY2(text == QLatin1String(c.text), qPrintable(what + ": " + text));
   }
@@ -357,6 +375,7 @@ void MainWindowTest::refusals() {
   QFETCH(QStringList, messages);
 
   if (!file.isEmpty()) Load(file);
+  MarkFields();
   Choose(support, item);
   Parameters(edits[0], edits[1], edits[2], edits[3]);
   ShowCounter waits;
@@ -515,6 +534,7 @@ void MainWindowTest::likelihoodOverflowAfterLogLikelihood() {
   // z = (0.2, 0.5, 0.9) on a width of 1e-2000: the log-likelihood gains
   // 3 * 2000 ln 10, beyond the range of e^x.
   Load("2e-2001\n5e-2001\n9e-2001\n");
+  MarkFields();
   Parameters("0", "5e-2001", "1e-2000");
   Click("Button2");
   QCOMPARE(dialogs_.errors, QStringList{"Floating point overflow."});
@@ -525,6 +545,7 @@ void MainWindowTest::likelihoodOverflowAfterLogLikelihood() {
 void MainWindowTest::refusalOfTheEstimatorWritesNoField() {
   // Bounds cannot be estimated from equal values: an information box, no field.
   Load("5\n5\n5\n");
+  MarkFields();
   Parameters("0", "5", "10");
   Choose(1, 0);
   Click("Button2");
@@ -540,6 +561,158 @@ void MainWindowTest::closingTheWindowEndsTheProgram() {
   // other objects of the set still exist.
   QVERIFY(CloseWindowEndsTheLoop());
   QVERIFY(forms_->GlobForm != nullptr);
+}
+
+void MainWindowTest::resultsBelongToTheirSample() {
+  const QByteArray unit = "0.2\n0.5\n0.9\n";
+  const QString first = WriteFile(unit);
+  dialogs_.fileAnswers << first;
+  Click("Button7");
+  const QString title = "Ostrevy - " + QFileInfo(first).fileName();
+  QCOMPARE(Window()->windowTitle(), title);
+  Choose(0, 1);
+  Click("Button2");
+  const QStringList fit = {"", "0.90000000", "", "1.43412761", "1.43412761", "", "0.17353424", "1.18950141"};
+  QCOMPARE(Fields(), fit);
+
+  // A read that fails (a bad value, a missing file) or is cancelled changes
+  // neither the fields nor the title.
+  Load("1\n2,5\n3\n");
+  dialogs_.fileAnswers << dir_.filePath("missing.txt");
+  Click("Button7");
+  Click("Button7");
+  QCOMPARE(dialogs_.errors.size(), 2);
+  QCOMPARE(Fields(), fit);
+  QCOMPARE(Window()->windowTitle(), title);
+
+  // Another sample, dropped or chosen in the dialog: the fit shown was of the
+  // sample before, so every field is emptied.
+  const QString second = WriteFile("12\n15\n19\n");
+  dialogs_.fileAnswers << second;
+  Click("Button7");
+  QCOMPARE(Fields(), QStringList(kResultFieldCount, QString()));
+  QCOMPARE(Window()->windowTitle(), "Ostrevy - " + QFileInfo(second).fileName());
+}
+
+void MainWindowTest::copyResults() {
+  const QString file = WriteFile("0.2\n0.5\n0.9\n");
+  dialogs_.fileAnswers << file;
+  Click("Button7");
+  Parameters("0", "0.5", "1");
+  Click("Button2");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // The labels and texts ostrevy-fit prints, after the file and the model.
+  const QString results = "File\t" + QFileInfo(file).fileName() +
+                          "\n"
+                          "Model\tTriangular, a and b fixed\n"
+                          "Parameter A\t\n"
+                          "Parameter M\t0.90000000\n"
+                          "Parameter B\t\n"
+                          "Parameter n or n1\t2.00000000\n"
+                          "Parameter n or n3\t2.00000000\n"
+                          "Parameter alpha\t\n"
+                          "Log-Likelihood\t-0.01242252\n"
+                          "Likelihood\t0.98765432\n";
+
+  const auto copyFrom = [&](const QString& name) {
+    clipboard->setText("before");
+    Window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(Window())) return QString("window not active");
+    Find(name)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    return clipboard->text();
+  };
+  QCOMPARE(copyFrom("Button2"), results);
+  // An edit copies its own selection; without one Ctrl+C is the window's.
+  Find<QLineEdit>("Edit3")->selectAll();
+  QCOMPARE(copyFrom("Edit3"), QString("1"));
+  Find<QLineEdit>("Edit3")->deselect();
+  QCOMPARE(copyFrom("Edit3"), results);
+  // A result field's selection (the mouse's, here set directly).
+  Find<QLabel>("Panel15")->setSelection(0, 5);
+  QCOMPARE(copyFrom("Panel15"), QString("-0.01"));
+
+  // The context menu of a result field.
+  clipboard->setText("before");
+  QTimer::singleShot(0, this, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    menu->findChild<QAction*>("CopyResultsAction")->trigger();
+    menu->close();
+  });
+  QWidget* field = Find("Panel4");
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+  QApplication::sendEvent(field, &menuEvent);
+  QCOMPARE(clipboard->text(), results);
+
+  // Of a new sample there is no estimate yet.
+  const QString next = WriteFile("1\n2\n");
+  dialogs_.fileAnswers << next;
+  Click("Button7");
+  QCOMPARE(copyFrom("Button2"), "File\t" + QFileInfo(next).fileName() +
+                                    "\nModel\t\nParameter A\t\nParameter M\t\nParameter B\t\n"
+                                    "Parameter n or n1\t\nParameter n or n3\t\nParameter alpha\t\n"
+                                    "Log-Likelihood\t\nLikelihood\t\n");
+}
+
+void MainWindowTest::keys_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<bool>("estimates");  // else it reads a file
+
+  QTest::newRow("Enter in an edit") << "Edit1" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+  QTest::newRow("keypad Enter in an edit") << "Edit4" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+  QTest::newRow("Enter on Estimate") << "Button2" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+  QTest::newRow("Enter on an option") << "RadioGroup1Item0" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+  QTest::newRow("Alt+E in an edit") << "Edit2" << int(Qt::Key_E) << int(Qt::AltModifier) << true;
+  QTest::newRow("Ctrl+O in an edit") << "Edit3" << int(Qt::Key_O) << int(Qt::ControlModifier) << false;
+  QTest::newRow("Ctrl+O on Estimate") << "Button2" << int(Qt::Key_O) << int(Qt::ControlModifier) << false;
+  QTest::newRow("Alt+R in an edit") << "Edit1" << int(Qt::Key_R) << int(Qt::AltModifier) << false;
+  QTest::newRow("Enter on Read") << "Button7" << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+}
+
+void MainWindowTest::keys() {
+  QFETCH(QString, focus);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(bool, estimates);
+
+  Load("0.2\n0.5\n0.9\n");
+  Parameters("0", "0.5", "1");
+  Window()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Window()));
+  Find(focus)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+  // The file dialog was asked for once by the Load above. A mnemonic
+  // presses its button with a short animation, hence the waits.
+  QTRY_COMPARE(dialogs_.filters.size(), estimates ? 1 : 2);
+  QTRY_COMPARE(Text("Panel2"), estimates ? QString("0.90000000") : QString());
+  QCOMPARE(dialogs_.infos, QStringList());
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString("0.5"));
+}
+
+void MainWindowTest::longLikelihoodInTheTooltip() {
+  // On a width of 1e-10 the likelihood is 0.98765432e30: its text is wider
+  // than the field, which shows its start; the tooltip holds all of it.
+  Load("2e-11\n5e-11\n9e-11\n");
+  Parameters("0", "5e-11", "1e-10");
+  Click("Button2");
+  auto* likelihood = Find<QLabel>("Panel16");
+  QVERIFY2(likelihood->text().startsWith("98765432"), qPrintable(likelihood->text()));
+  QVERIFY(likelihood->fontMetrics().horizontalAdvance(likelihood->text()) > likelihood->contentsRect().width());
+  QCOMPARE(likelihood->toolTip(), likelihood->text());
+  QCOMPARE(likelihood->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  QCOMPARE(Find("Panel15")->toolTip(), QString());
+
+  // A likelihood that fits is centred again, without a tooltip.
+  Load("0.2\n0.5\n0.9\n");
+  Parameters("0", "0.5", "1");
+  Click("Button2");
+  QCOMPARE(likelihood->text(), QString("0.98765432"));
+  QCOMPARE(likelihood->toolTip(), QString());
+  QCOMPARE(likelihood->alignment(), Qt::AlignCenter);
 }
 
 int main(int argc, char** argv) {

@@ -44,6 +44,8 @@ void StartUpTest::dataFileAtStart() {
   QCOMPARE(dialogs_.errors, errors);
   QCOMPARE((QStringList{Text("Panel5"), Text("Panel6"), Text("Panel7")}), summary);
   QCOMPARE(forms_->BetaCalcForm->DataCount, errors.isEmpty() ? 3 : 0);
+  // The title names the file read, without its folder.
+  QCOMPARE(Window()->windowTitle(), errors.isEmpty() ? "Ostrevy - " + QFileInfo(name).fileName() : QString("Ostrevy"));
   // The edits hold the start values: the window was activated as usual.
   QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString("    2.00"));
 }
