@@ -3,12 +3,14 @@
 set -euo pipefail
 # Qt Charts needs the Qt OpenGL development files, which Debian only recommends;
 # Qt Gui looks for XKB at configure time (a warning without it).
-# desktop-file-utils checks the desktop entry in the tests.
+# desktop-file-utils checks the desktop entry in the tests; xvfb (xvfb-run, with
+# xauth) is the display the README's screenshots are taken on.
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
           libxkbcommon-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core locales desktop-file-utils
+          xvfb xauth
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy)
 missing=()
 for p in "${PACKAGES[@]}"; do

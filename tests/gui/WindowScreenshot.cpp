@@ -1,5 +1,6 @@
 // Saves pictures of the main window for the README: at start, after a UTSP
-// estimate of DATAFILE, and then, beside the fit view, one picture per model
+// estimate of DATAFILE, then the fit view of that estimate once per page
+// (fitview-<page>.png), and, beside the fit view, one picture per model
 // fitted to an example file from DATAFILE's folder.
 // Usage: window_screenshot DATAFILE OUTDIR (run under a display, e.g. xvfb-run).
 
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "app/Dialogs.h"
@@ -93,6 +96,18 @@ int main(int argc, char** argv) {
     click("Button2");
     Settle();
     window->grab().save(out + "/window-estimate.png");
+
+    // Each page of the fit view on this estimate, then back to the first.
+    QWidget* view = window->FitForm();
+    if (auto* pages = view ? view->findChild<QTabWidget*>() : nullptr) {
+      for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        Settle();
+        const QString page = pages->tabText(i).remove('&').toLower().replace(QRegularExpression("[^a-z0-9]+"), "-");
+        view->grab().save(out + "/fitview-" + page + ".png");
+      }
+      pages->setCurrentIndex(0);
+    }
 
     for (const FitShot& shot : kFitShots) {
       dialogs.file = examples.filePath(QString::fromLatin1(shot.file));
