@@ -24,9 +24,7 @@ extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, ext
 // running-sum form (LogMFast.h) returns the same value and R.
 extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& R) const {
-  // The sums' storage is kept between calls: fresh pages for every call cost
-  // more than the arithmetic.
-  static thread_local TLowerBoundSums sums;
+  TLowerBoundSums& sums = scratch_.lowerBound;
   sums.Reset(*this, lo, hi, Lower);
   return sums.MaxLogM(Upper, R);
 }
@@ -37,7 +35,11 @@ extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
 // candidate wins. The running-sum form returns the same value, K and M.
 extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& K, extended& M) const {
-  return FastMinLogM(*this, lo, hi, Lower, Upper, K, M);
+  // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
+  if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(*this, lo, hi, Lower, Upper, K, M);
+  TUnitIntervalSums& sums = scratch_.unitInterval;
+  sums.Reset(*this, hi);
+  return sums.MinLogM(K, M);
 }
 
 // The n >= 1 branch: m at the sample value with the largest log product,
@@ -61,7 +63,7 @@ void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) cons
 // share the logarithms of Z[i] and 1 - Z[i] (their results are those of
 // MaxLogM and MinLogM all the same).
 void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
-  static thread_local TUnitIntervalSums sums;
+  TUnitIntervalSums& sums = scratch_.unitInterval;
   sums.Reset(*this, SampleSize);
   extended M1 = 0, N1 = 0, L1 = 0;
   std::int32_t R = 0;

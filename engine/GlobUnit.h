@@ -5,6 +5,7 @@
 
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
+#include "engine/LogMFast.h"
 #include "sample/BetaCalcUnit.h"
 #include "text/Extended.h"
 
@@ -132,6 +133,20 @@ class TGlobForm {
  private:
   const TBetaCalcForm* store_ = nullptr;
   const TDistForm* dist_ = nullptr;
+
+  // Storage the fixed-bounds estimators reuse from call to call (fresh pages
+  // for every call cost more than the arithmetic): the running sums of one
+  // lower bound (MaxLogM) and those of the unit interval (MinLogM, the TSP
+  // estimate). It holds nothing of an estimate, so a copy of the engine starts
+  // without it; and it makes one engine object serve one thread at a time.
+  struct Scratch {
+    TLowerBoundSums lowerBound;
+    TUnitIntervalSums unitInterval;
+    Scratch() = default;
+    Scratch(const Scratch&) {}
+    Scratch& operator=(const Scratch&) { return *this; }
+  };
+  mutable Scratch scratch_;
 };
 
 }  // namespace ostrevy

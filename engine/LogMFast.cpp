@@ -508,15 +508,4 @@ extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
   return best;
 }
 
-extended FastMinLogM(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower,
-                     extended Upper, std::int32_t& K, extended& M) {
-  // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
-  if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(engine, lo, hi, Lower, Upper, K, M);
-  // Storage kept between calls: fresh pages for every call cost more than the
-  // arithmetic.
-  static thread_local TUnitIntervalSums sums;
-  sums.Reset(engine, hi);
-  return sums.MinLogM(K, M);
-}
-
 }  // namespace ostrevy

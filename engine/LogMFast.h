@@ -151,9 +151,4 @@ class TUnitIntervalSums {
 // (Z[j] - d Z[k]) / (1 - d), d = ((Z[k] - a) / (Z[j] - a))^(k / (cnt - k)).
 extended UpperLimitOfPair(const TGlobForm& g, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a);
 
-// MinLogM in O(hi - lo) logarithms with the same value, K and M as the
-// candidate-by-candidate form. Used by TGlobForm::MinLogM.
-extended FastMinLogM(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower,
-                     extended Upper, std::int32_t& K, extended& M);
-
 }  // namespace ostrevy

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/GlobUnit.h"
@@ -399,6 +400,40 @@ TEST(FixedTSP, EstimatesMatchTheOracle) {
     EXPECT_NEAR(static_cast<double>(N), static_cast<double>(No), 1e-12 * static_cast<double>(No));
     EXPECT_NEAR(static_cast<double>(L), static_cast<double>(Lo), 1e-12 * (1 + std::fabs(static_cast<double>(Lo))));
   }
+}
+
+// The estimators keep their storage in the engine object: engines on several
+// threads at once (and a copy of an engine) give what each gives alone.
+TEST(FixedTSP, EnginesOnSeveralThreadsGiveWhatEachGivesAlone) {
+  struct Result {
+    extended M = 0, N = 0, L = 0, Mt = 0, Nt = 0, Lt = 0, V = 0;
+    std::int32_t R = 0;
+    bool operator==(const Result&) const = default;
+  };
+  auto estimate = [](const TGlobForm& g) {
+    Result r;
+    g.EstimateTSPFixed(r.M, r.N, r.L);
+    g.EstimateUnimodal(true, r.Mt, r.Nt, r.Lt);
+    r.V = g.MaxLogM(1, g.SampleSize, -0.25L, 1.5L, r.R);
+    return r;
+  };
+  std::mt19937_64 rng(404);
+  std::vector<TGlobForm> engines;
+  std::vector<Result> alone;
+  for (const std::int32_t s : {300, 1000, 3000, 6000}) {
+    engines.push_back(Engine(Draw(rng, Shape::Uniform, s)));
+    alone.push_back(estimate(engines.back()));
+  }
+  const TGlobForm copy = engines[1];
+  EXPECT_EQ(estimate(copy), alone[1]);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(engines.size(), 0);
+  for (std::size_t t = 0; t < engines.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 20; ++k) mismatches[t] += !(estimate(engines[t]) == alone[t]);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches, std::vector<int>(engines.size(), 0));
 }
 
 }  // namespace
