@@ -1,42 +1,123 @@
 #pragma once
+#include <QColor>
+#include <QMap>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
-#include "command/EstimateCommand.h"
+#include "analysis/FittedDistribution.h"
+#include "command/FitSample.h"
 
-class QChartView;
+class QAction;
+class QTabWidget;
+class QToolBar;
 
 namespace ostrevy {
 
-// The fit view: a window of its own beside the main window, opened by the
-// first successful estimate and redrawn by every later one. The upper chart
-// shows the sample as a histogram of densities with the fitted density over
-// it, the lower one the empirical distribution function with the fitted one,
-// both on the data's scale.
+class Dialogs;
+
+// The fit view: a window of its own beside the main window, with a toolbar
+// and pages (tabs). It opens at the first successful estimate and follows
+// every later read and estimate. The main window is its only writer
+// (SetSample, SetFit).
+//
+// Adding a page
+//   Write the page as a QWidget that takes the TFitForm& in its constructor,
+//   and add it with one line in TFitForm's constructor (FitWindow.cpp):
+//       AddPage(new SomePage(*this), QStringLiteral("Title"));
+//   The form owns the page. Actions for the toolbar go into ToolBar().
+//
+// What a page can read
+//   Sample()      the loaded sample: its values, sorted ascending, and the
+//                 data file's path (both empty before the first read).
+//   CurrentFit()  the fit shown, or nullptr when the loaded sample has none
+//                 yet: the ModelChoice, the typed FitStart texts and the
+//                 FitOutcome with its Results (Fit: the FittedDistribution
+//                 on the data's scale, LogLik, Iterations, Converged), the
+//                 eight field texts and values. Its Status is always Done.
+//
+// When to react
+//   SampleChanged()  a new data file was read. CurrentFit() is then nullptr,
+//                    overlays and the notice are gone. A page drops every
+//                    result it holds and cancels its running work: a result
+//                    must never be shown against a sample other than its own.
+//   FitChanged()     a new estimate of the loaded sample is shown; overlays
+//                    and the notice are gone (they belong to the fit before).
+//
+// Drawing on the Fit page
+//   SetOverlay(key, label, fit) draws a further fitted distribution, named
+//   `label` in the legends, as a dashed curve on both the density chart and
+//   the distribution-function chart; the same key replaces it,
+//   ClearOverlay(key) removes it.
+//   ShowNotice(text, action) shows the notice above the charts, with a button
+//   for `action` when one is given; an empty text hides it.
 class TFitForm : public QWidget {
   Q_OBJECT
 
  public:
-  TFitForm();
+  // The loaded sample.
+  struct SampleData {
+    std::vector<extended> Values;  // sorted ascending
+    QString FileName;              // the data file's path
+  };
+  // The estimate shown.
+  struct FitData {
+    ModelChoice Model = ModelChoice::FixedTriangular;
+    FitStart Start;
+    FitOutcome Outcome;
+  };
+  struct Overlay {
+    QString Label;
+    FittedDistribution Fit;
+  };
+
+  explicit TFitForm(Dialogs& dialogs);
   ~TFitForm() override;
 
-  // Draws the fit an estimate gave back, over the sample it was fitted to
-  // (sorted ascending). `model` names the model in the chart titles.
-  void ShowFit(const EstimateResults& results, const std::vector<extended>& sample, const QString& model);
+  // ---- for pages ----
+  const SampleData& Sample() const { return sample_; }
+  const FitData* CurrentFit() const { return fit_ ? &*fit_ : nullptr; }
+  int AddPage(QWidget* page, const QString& title);
+  QToolBar* ToolBar() const { return toolBar_; }
+  void SetOverlay(const QString& key, const QString& label, const FittedDistribution& fit);
+  void ClearOverlay(const QString& key);
+  void ShowNotice(const QString& text, QAction* action = nullptr);
+  const QMap<QString, Overlay>& Overlays() const { return overlays_; }
+  const QString& Notice() const { return notice_; }
+  QAction* NoticeAction() const { return noticeAction_; }
+
+  // ---- for the main window ----
+  // A data file was read: its values (sorted) and path. Drops the fit shown.
+  void SetSample(std::vector<extended> values, const QString& fileName);
+  // An estimate of the loaded sample succeeded.
+  void SetFit(FitData fit);
 
   // The title of the density chart for a model and its log-likelihood.
   static QString Title(const QString& model, extended logLik);
 
  signals:
+  void SampleChanged();
+  void FitChanged();
+  // Overlays or the notice changed.
+  void DecorationChanged();
   // The toolbar's "Compare" button: compare all models on the sample.
   void CompareRequested();
   // The toolbar's "Uncertainty" button: bootstrap intervals of this fit.
   void UncertaintyRequested();
 
  private:
-  QChartView* densityView_;
-  QChartView* cdfView_;
+  void UpdateTitle();
+  void ClearDecorations();
+
+  Dialogs& dialogs_;
+  QToolBar* toolBar_;
+  QTabWidget* pages_;
+  SampleData sample_;
+  std::optional<FitData> fit_;
+  QMap<QString, Overlay> overlays_;
+  QString notice_;
+  QAction* noticeAction_ = nullptr;
 };
 
 }  // namespace ostrevy

@@ -56,14 +56,18 @@ void SetFieldText(QLabel* field, const QString& text) {
   field->setToolTip(fits ? QString() : text);
 }
 
-// Moves the Estimate command's requests to the window's controls.
+// Moves the Estimate command's requests to the window's controls, and keeps
+// what it showed in `record` for the fit view.
 class WindowEstimateView : public EstimateView {
  public:
   using FieldWriter = std::function<void(int field, const QString& text)>;
-  WindowEstimateView(QWidget* window, Dialogs& dialogs, QLabel* waitLabel, FieldWriter write)
-      : window_(window), dialogs_(dialogs), waitLabel_(waitLabel), write_(std::move(write)) {}
+  WindowEstimateView(QWidget* window, Dialogs& dialogs, QLabel* waitLabel, FieldWriter write, FitOutcome& record)
+      : window_(window), dialogs_(dialogs), waitLabel_(waitLabel), write_(std::move(write)), record_(record) {}
 
-  void Inform(const std::string& text) override { dialogs_.Information(window_, QString::fromStdString(text)); }
+  void Inform(const std::string& text) override {
+    record_.Messages.push_back(text);
+    dialogs_.Information(window_, QString::fromStdString(text));
+  }
 
   void ShowWait(bool visible) override {
     waitLabel_->setVisible(visible);
@@ -71,7 +75,9 @@ class WindowEstimateView : public EstimateView {
     if (visible) QCoreApplication::processEvents();
   }
 
-  void WriteField(int field, const std::string& text, std::optional<extended>) override {
+  void WriteField(int field, const std::string& text, std::optional<extended> value) override {
+    record_.Texts[field] = text;
+    record_.Values[field] = value;
     write_(field, QString::fromStdString(text));
   }
 
@@ -80,6 +86,7 @@ class WindowEstimateView : public EstimateView {
   Dialogs& dialogs_;
   QLabel* waitLabel_;
   FieldWriter write_;
+  FitOutcome& record_;
 };
 
 }  // namespace
@@ -192,6 +199,11 @@ void TMainForm::ReadDataFile(const QString& name) {
   // Nor are intervals of the fit of the sample read before shown.
   lastFit_.reset();
   if (uncertaintyPage_) uncertaintyPage_->Clear();
+  // The fit view shows no fit of the sample read before.
+  dataFile_ = name;
+  if (fitForm_) {
+    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), name);
+  }
 }
 
 void TMainForm::OpenUncertainty() {
@@ -232,13 +244,14 @@ void TMainForm::Button2Click() {
   input.TextB = Text(ui_->Edit3);
   input.TextN = Text(ui_->Edit4);
   input.Model = ModelFromOptions(radioGroup3_->checkedId(), radioGroup1_->checkedId(), radioGroup2_->checkedId());
-  WindowEstimateView view(this, dialogs_, ui_->Label18, [this, &input](int field, const QString& text) {
-    WriteResultField(input.Model, field, text);
-  });
+  FitOutcome outcome;
+  WindowEstimateView view(
+      this, dialogs_, ui_->Label18,
+      [this, &input](int field, const QString& text) { WriteResultField(input.Model, field, text); }, outcome);
   // A refusal or a fault leaves the fit view as it was.
-  EstimateResults results;
-  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, results) == EstimateOutcome::Done) {
-    ShowFit(results);
+  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, outcome.Results) == EstimateOutcome::Done) {
+    outcome.Status = FitStatus::Done;
+    ShowFit(input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN}, std::move(outcome));
     const TBetaCalcForm& store = *forms_.BetaCalcForm;
     lastFit_ = LastFit{input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN},
                        std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount)};
@@ -246,15 +259,15 @@ void TMainForm::Button2Click() {
   }
 }
 
-void TMainForm::ShowFit(const EstimateResults& results) {
-  const TBetaCalcForm& store = *forms_.BetaCalcForm;
-  const std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
+void TMainForm::ShowFit(ModelChoice model, FitStart start, FitOutcome outcome) {
   if (!fitForm_) {
-    fitForm_ = std::make_unique<TFitForm>();
+    const TBetaCalcForm& store = *forms_.BetaCalcForm;
+    fitForm_ = std::make_unique<TFitForm>(dialogs_);
     connect(fitForm_.get(), &TFitForm::CompareRequested, this, [this] { Run([this] { OpenCompare(); }); });
     connect(fitForm_.get(), &TFitForm::UncertaintyRequested, this, [this] { Run([this] { OpenUncertainty(); }); });
+    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_);
   }
-  fitForm_->ShowFit(results, sample, QString::fromUtf8(ModelChoiceTitle(results.Model)));
+  fitForm_->SetFit(TFitForm::FitData{model, std::move(start), std::move(outcome)});
   if (!fitPlaced_) {
     // First showing: beside the main window, inside the screen where it can.
     fitPlaced_ = true;

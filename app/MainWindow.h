@@ -95,8 +95,9 @@ class TMainForm : public QWidget {
   void ReadDataFile(const QString& name);
   // Hands the loaded sample and the typed start to the Compare page.
   void FeedCompare();
-  // Draws the fit of the estimate just run.
-  void ShowFit(const EstimateResults& results);
+  // Hands the fit of the estimate just run to the fit view, creating and
+  // placing that at its first showing.
+  void ShowFit(ModelChoice model, FitStart start, FitOutcome outcome);
   // After a successful read: the result fields of the previous sample are
   // emptied and the title names the file.
   void SampleLoaded(const QString& name);
@@ -118,6 +119,8 @@ class TMainForm : public QWidget {
   // File" (its filter); the Dialogs seam shows the dialog.
   QObject* openDialog1_ = nullptr;
   std::unique_ptr<TFitForm> fitForm_;
+  // The path of the data file last read successfully (the fit view's title).
+  QString dataFile_;
   std::unique_ptr<ComparePage> comparePage_;
   std::unique_ptr<UncertaintyPage> uncertaintyPage_;
   // The last successful estimate's choice, start and sample, for the

@@ -6,7 +6,10 @@
 #include <QChartView>
 #include <QFile>
 #include <QLineSeries>
+#include <QLabel>
 #include <QMimeData>
+#include <QScatterSeries>
+#include <QTabWidget>
 #include <QPointer>
 #include <QtTest>
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include "WindowFixture.h"
 #include "app/FitWindow.h"
 #include "analysis/FitPlot.h"
+#include "analysis/ProbabilityPlots.h"
+#include "analysis/Quantile.h"
 
 using namespace ostrevy;
 
@@ -29,6 +34,10 @@ class FitViewTest : public WindowFixture {
   void fitViewKeepsThePreviousFit();
   void closingTheWindowClosesTheFitView();
   void dropReadsTheFile();
+  void newSampleClearsTheFitView();
+  void parametersShownWithTheChart_data();
+  void parametersShownWithTheChart();
+  void probabilityPlots();
   void manyEstimatesLeaveNothingBehind();
 
  private:
@@ -46,6 +55,32 @@ class FitViewTest : public WindowFixture {
     qFatal("no series %s", qPrintable(name));
   }
   QList<QPointF> Points(const QString& view, const QString& name) { return Series(view, name)->points(); }
+  bool HasSeries(const QString& view, const QString& name) {
+    const QList<QAbstractSeries*> all = Chart(view)->series();
+    return std::any_of(all.begin(), all.end(), [&](QAbstractSeries* s) { return s->objectName() == name; });
+  }
+  TFitForm* Fit() { return forms_->MainForm->FitForm(); }
+  // Twelve values on [10, 30] (read once) and an estimate with the model chosen.
+  void Estimate(int support, int item) {
+    if (forms_->BetaCalcForm->DataCount == 0) Load(kTwelve);
+    Parameters("10", "20", "30");
+    Choose(support, item);
+    Click("Button2");
+    QVERIFY(dialogs_.errors.isEmpty());
+  }
+  // Makes the page with the given tab title the current one.
+  QWidget* ShowPage(const QString& title) {
+    auto* tabs = Fit()->findChild<QTabWidget*>("FitPages");
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == title) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(20);  // the charts' layout follows their new size
+        return tabs->widget(i);
+      }
+    }
+    qFatal("no page %s", qPrintable(title));
+  }
+  static constexpr const char* kTwelve = "12.4\n15\n16.2\n17.6\n18.4\n19.4\n19.4\n21\n22.2\n23.6\n25.4\n27.8\n";
   // Sends a drag of the given urls and, when it is taken, the drop, to a widget.
   bool Drop(QWidget* target, const QList<QUrl>& urls) {
     QMimeData data;
@@ -188,9 +223,14 @@ void FitViewTest::fitViewKeepsThePreviousFit() {
   Click("Button2");
   QCOMPARE(dialogs_.infos.last(), QString("Estimating the bounds needs at least two distinct values"));
   QVERIFY(unchanged());
-  // A file read changes nothing in the view until the next estimate.
-  Load("1\n2\n4\n");
+  // A read that fails changes nothing either.
+  Load("1\n3\n2\n");
+  QCOMPARE(dialogs_.errors.size(), 2);
   QVERIFY(unchanged());
+  // A new sample drops the fit; the next estimate draws the new one.
+  Load("1\n2\n4\n");
+  QVERIFY(!HasSeries("DensityChart", "FittedDensity"));
+  Parameters("0", "1", "10");
   Choose(0, 0);
   Click("Button2");
   QVERIFY(Chart("DensityChart")->title() != title);
@@ -269,8 +309,114 @@ void FitViewTest::manyEstimatesLeaveNothingBehind() {
       for (QAbstractAxis* axis : chart->axes()) drawn << axis;
     }
   }
-  QCOMPARE(drawn.size(), 2 * 5 + 1);
+  // Four charts (density, distribution function, P-P, Q-Q) of two series
+  // and two axes each, and the histogram's outline.
+  QCOMPARE(drawn.size(), 4 * 5 + 1);
   for (const QPointer<QObject>& object : drawn) QVERIFY(object.isNull());
+}
+
+void FitViewTest::newSampleClearsTheFitView() {
+  Estimate(0, 3);
+  const auto fileName = [this] { return QStringLiteral("sample%1.txt").arg(files_); };  // the last written
+  const QString first = fileName();
+  QCOMPARE(Fit()->windowTitle(), "Ostrevy fit - " + first + " - UTSP, a and b fixed");
+  QVERIFY(Fit()->CurrentFit());
+  QVERIFY(HasSeries("DensityChart", "FittedDensity"));
+
+  // A failed read keeps the fit and the title.
+  Load("1\n2,5\n");
+  QCOMPARE(dialogs_.errors.size(), 1);
+  QVERIFY(Fit()->CurrentFit());
+  QCOMPARE(Fit()->windowTitle(), "Ostrevy fit - " + first + " - UTSP, a and b fixed");
+  QVERIFY(HasSeries("DensityChart", "FittedDensity"));
+
+  // A successful one leaves no fit, and shows the new sample alone on every page.
+  Load("0.5\n1.5\n2.5\n");
+  QVERIFY(!Fit()->CurrentFit());
+  QCOMPARE(Fit()->Sample().Values, (std::vector<extended>{0.5L, 1.5L, 2.5L}));
+  const QString second = fileName();
+  QCOMPARE(Fit()->windowTitle(), "Ostrevy fit - " + second + " - no fit yet");
+  QCOMPARE(Chart("DensityChart")->title(), QString("No fit of this sample yet: press Estimate"));
+  QVERIFY(!HasSeries("DensityChart", "FittedDensity"));
+  QVERIFY(!HasSeries("CdfChart", "FittedCdf"));
+  QCOMPARE(Points("CdfChart", "EmpiricalCdf").size(), 2 + 2 * 3);
+  QCOMPARE(Series<QAreaSeries>("DensityChart", "Histogram")->upperSeries()->points().front(), QPointF(0.5, 0));
+  QVERIFY(Fit()->findChild<QLabel*>("FitParameters")->isHidden());
+  QVERIFY(Chart("PPChart")->series().isEmpty());
+  QVERIFY(Chart("QQChart")->series().isEmpty());
+
+  // The next estimate names its model again.
+  Parameters("0", "1", "3");
+  Choose(1, 1);
+  Click("Button2");
+  QCOMPARE(Fit()->windowTitle(), "Ostrevy fit - " + second + " - TSP, a and b estimated");
+}
+
+void FitViewTest::parametersShownWithTheChart_data() {
+  QTest::addColumn<int>("support");
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QStringList>("panels");  // the fields the line shows, in order
+  QTest::addColumn<QStringList>("names");
+  QTest::newRow("TSP") << 0 << 1 << QStringList{"Panel2", "Panel4", "Panel15"}
+                       << QStringList{"a = 10 (fixed)", "m", "b = 30 (fixed)", "n", "log-likelihood"};
+  QTest::newRow("UTSP") << 0 << 3 << QStringList{"Panel2", "Panel4", "Panel10", "Panel8", "Panel15"}
+                        << QStringList{"m", "n1", "n3", "alpha", "log-likelihood", "iterations"};
+  QTest::newRow("triangular, bounds estimated")
+      << 1 << 0 << QStringList{"Panel1", "Panel2", "Panel3", "Panel4", "Panel15"}
+      << QStringList{"a", "m", "b", "n", "log-likelihood"};
+}
+
+void FitViewTest::parametersShownWithTheChart() {
+  QFETCH(int, support);
+  QFETCH(int, item);
+  QFETCH(QStringList, panels);
+  QFETCH(QStringList, names);
+  Estimate(support, item);
+  const QString line = Fit()->findChild<QLabel*>("FitParameters")->text();
+  QVERIFY(!Fit()->findChild<QLabel*>("FitParameters")->isHidden());
+  // Each field's text as the main window shows it, after its name.
+  for (const QString& panel : panels) {
+    const QString shown = Text(panel).trimmed();
+    QVERIFY2(line.contains(" = " + shown), qPrintable(line + " lacks " + shown));
+  }
+  int at = 0;
+  for (const QString& name : names) {
+    const int found = line.indexOf(name, at);
+    QVERIFY2(found >= at, qPrintable(line + " lacks " + name));
+    at = found;
+  }
+  QCOMPARE(line.contains("iterations"), item >= 2 && support == 0);
+}
+
+void FitViewTest::probabilityPlots() {
+  Estimate(0, 2);
+  ShowPage("P-P/Q-Q");
+  const FittedDistribution fit = Fit()->CurrentFit()->Outcome.Results.Fit;
+  const std::vector<extended>& sample = Fit()->Sample().Values;
+  QCOMPARE(sample.size(), std::size_t{12});
+  const auto points = [&](const QString& chart, const QString& name) {
+    for (QAbstractSeries* s : Chart(chart)->series()) {
+      if (s->objectName() == name) return static_cast<QXYSeries*>(s)->points();
+    }
+    qFatal("no series %s", qPrintable(name));
+  };
+  const QList<QPointF> pp = points("PPChart", "PPPoints");
+  const QList<QPointF> qq = points("QQChart", "QQPoints");
+  QCOMPARE(pp.size(), 12);
+  QCOMPARE(qq.size(), 12);
+  for (int i = 0; i < 12; ++i) {
+    QCOMPARE(pp[i].x(), static_cast<double>(Cdf(fit, sample[i])));
+    QCOMPARE(pp[i].y(), static_cast<double>(PlottingPosition(i + 1, 12)));
+    QCOMPARE(qq[i].x(), static_cast<double>(Quantile(fit, PlottingPosition(i + 1, 12))));
+    QCOMPARE(qq[i].y(), static_cast<double>(sample[i]));
+  }
+  QCOMPARE(points("PPChart", "PPDiagonal"), (QList<QPointF>{{0, 0}, {1, 1}}));
+  const QList<QPointF> diagonal = points("QQChart", "QQDiagonal");
+  QCOMPARE(diagonal.size(), 2);
+  QCOMPARE(diagonal[0].x(), diagonal[0].y());
+  QCOMPARE(diagonal[1].x(), diagonal[1].y());
+  QVERIFY(diagonal[0].x() <= 10 && diagonal[1].x() >= 30);
+  QVERIFY(Chart("PPChart")->title().contains("GTSP"));
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,128 @@
+#include "app/ChartSupport.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace ostrevy {
+
+namespace {
+
+// Decimals the labels of ticks `interval` apart need.
+int Decimals(extended interval) {
+  int decimals = 0;
+  for (extended scaled = interval; decimals < 12 && std::fabs(scaled - std::round(scaled)) > 1e-9L * scaled;
+       scaled *= 10) {
+    ++decimals;
+  }
+  return decimals;
+}
+
+// The widest label an axis shows with ticks `interval` apart.
+qreal WidestLabel(const QValueAxis* axis, extended interval) {
+  const QFontMetricsF metrics(axis->labelsFont());
+  const int decimals = Decimals(interval);
+  qreal widest = 0;
+  for (const double v : {axis->min(), axis->max(), -std::max(std::fabs(axis->min()), std::fabs(axis->max()))}) {
+    const double rounded = std::round(v / static_cast<double>(interval)) * static_cast<double>(interval);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::number(rounded, 'f', decimals)));
+  }
+  return widest;
+}
+
+}  // namespace
+
+QChartView* MakeChartView(QWidget* parent, const QString& objectName) {
+  auto* view = new QChartView(parent);
+  view->setObjectName(objectName);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setMinimumSize(120, 90);
+  return view;
+}
+
+QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  series->setObjectName(objectName);
+  QList<QPointF> list;
+  list.reserve(static_cast<qsizetype>(points.size()));
+  for (const PlotPoint& p : points) {
+    const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
+    if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);
+  }
+  series->replace(list);
+  return series;
+}
+
+void SetTickInterval(QValueAxis* axis, extended interval) {
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(static_cast<double>(interval));
+  axis->setLabelFormat(QStringLiteral("%.%1f").arg(Decimals(interval)));
+}
+
+QValueAxis* MakeAxis(const QString& title, double lo, double hi, extended interval) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(title);
+  axis->setRange(lo, hi);
+  SetTickInterval(axis, interval);
+  return axis;
+}
+
+void AttachAxes(QChart* chart, QValueAxis* x, QValueAxis* y) {
+  for (QAbstractSeries* s : chart->series()) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
+}
+
+void ReplaceChart(QChartView* view, QChart* chart) {
+  QChart* old = view->chart();
+  view->setChart(chart);
+  delete old;
+}
+
+void FitTicksToSize(QChart* chart) {
+  chart->setPlotArea(QRectF());
+  if (chart->layout()) chart->layout()->activate();
+  const QRectF area = chart->plotArea();
+  for (QAbstractAxis* abstract : chart->axes()) {
+    auto* axis = qobject_cast<QValueAxis*>(abstract);
+    if (!axis || !(axis->max() > axis->min())) continue;
+    const extended span = static_cast<extended>(axis->max()) - static_cast<extended>(axis->min());
+    const bool horizontal = axis->orientation() == Qt::Horizontal;
+    const qreal length = horizontal ? area.width() : area.height();
+    // Room per label: its width and a gap across, two lines of text upright.
+    extended interval = NiceTickInterval(span, 8);
+    for (int round = 0; round < 3; ++round) {
+      const qreal room = horizontal ? WidestLabel(axis, interval) + 16
+                                    : QFontMetricsF(axis->labelsFont()).height() * 2;
+      const int ticks = std::clamp(static_cast<int>(length / room), 1, horizontal ? 8 : 6);
+      interval = NiceTickInterval(span, ticks);
+    }
+    SetTickInterval(axis, interval);
+  }
+}
+
+void AlignPlotAreas(QChart* upper, QChart* lower) {
+  for (QChart* chart : {upper, lower}) {
+    chart->setPlotArea(QRectF());
+    if (chart->layout()) chart->layout()->activate();
+  }
+  const QRectF a = upper->plotArea();
+  const QRectF b = lower->plotArea();
+  if (a.isEmpty() || b.isEmpty()) return;
+  const qreal left = std::max(a.left(), b.left());
+  const qreal right = std::min(a.right(), b.right());
+  if (!(right > left)) return;
+  upper->setPlotArea(QRectF(QPointF(left, a.top()), QPointF(right, a.bottom())));
+  lower->setPlotArea(QRectF(QPointF(left, b.top()), QPointF(right, b.bottom())));
+}
+
+}  // namespace ostrevy

@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+#include "analysis/FitPlot.h"
+#include "text/Extended.h"
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+class QWidget;
+
+namespace ostrevy {
+
+// Pieces the fit view's pages build their charts from.
+
+QChartView* MakeChartView(QWidget* parent, const QString& objectName);
+
+// A line through the finite points only (the chart takes no others).
+QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points);
+
+// A value axis over [lo, hi] with ticks at whole multiples of `interval`.
+QValueAxis* MakeAxis(const QString& title, double lo, double hi, extended interval);
+
+// Ticks at whole multiples of `interval`, labelled with the decimals it needs.
+void SetTickInterval(QValueAxis* axis, extended interval);
+
+// Attaches every series of the chart to both axes.
+void AttachAxes(QChart* chart, QValueAxis* x, QValueAxis* y);
+
+// A new chart into the view; the one shown before is deleted with all it owns.
+void ReplaceChart(QChartView* view, QChart* chart);
+
+// Tick intervals that leave every label room at the chart's present size,
+// so no label is cut short when the window is made small.
+void FitTicksToSize(QChart* chart);
+
+// The two charts' plot areas given the same left and right edges, so
+// charts that share their x range line up.
+void AlignPlotAreas(QChart* upper, QChart* lower);
+
+}  // namespace ostrevy

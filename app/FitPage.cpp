@@ -1,0 +1,299 @@
+#include "app/FitPage.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/FitPlot.h"
+#include "analysis/ProbabilityPlots.h"
+#include "app/ChartSupport.h"
+#include "app/FitWindow.h"
+#include "text/NumberText.h"
+
+namespace ostrevy {
+
+namespace {
+
+// Points along [a, b] for the fitted curves.
+constexpr int kCurveSteps = 400;
+
+const QColor kBarFill(0xb8, 0xcf, 0xe8);
+const QColor kSampleLine(0x4a, 0x6f, 0x9a);
+const QColor kFitLine(0xc0, 0x20, 0x20);
+
+QString Short(extended value) { return QString::number(static_cast<double>(value), 'g', 8); }
+
+QString FieldText(const FitOutcome& outcome, int field) {
+  return QString::fromStdString(outcome.Texts[field]).trimmed();
+}
+
+// The fitted parameters in one line: the bounds (typed or estimated), m, the
+// powers and alpha the model has, the log-likelihood and, for GTSP and
+// UTSP, the iterations.
+QString ParameterLine(const TFitForm::FitData& fit) {
+  const FitOutcome& out = fit.Outcome;
+  const FittedDistribution& d = out.Results.Fit;
+  const bool estimated = BoundsEstimated(fit.Model);
+  QStringList parts;
+  parts << QStringLiteral("a = %1%2").arg(estimated ? FieldText(out, kFieldA) : Short(d.A),
+                                          estimated ? QString() : QStringLiteral(" (fixed)"));
+  parts << QStringLiteral("m = %1").arg(FieldText(out, kFieldM));
+  parts << QStringLiteral("b = %1%2").arg(estimated ? FieldText(out, kFieldB) : Short(d.B),
+                                          estimated ? QString() : QStringLiteral(" (fixed)"));
+  if (HasTwoPowers(fit.Model)) {
+    parts << QStringLiteral("n1 = %1").arg(FieldText(out, kFieldN1));
+    parts << QStringLiteral("n3 = %1").arg(FieldText(out, kFieldN3));
+    if (fit.Model == ModelChoice::FixedUTSP) parts << QStringLiteral("alpha = %1").arg(FieldText(out, kFieldAlpha));
+  } else {
+    parts << QStringLiteral("n = %1").arg(FieldText(out, kFieldN1));
+  }
+  parts << QStringLiteral("log-likelihood = %1").arg(FieldText(out, kFieldLogLik));
+  if (HasTwoPowers(fit.Model)) {
+    parts << QStringLiteral("%1 iterations%2")
+                 .arg(out.Results.Iterations)
+                 .arg(out.Results.Converged ? QString() : QStringLiteral(", not converged"));
+  }
+  return parts.join(QStringLiteral(",  "));
+}
+
+// The text a cut mark's legend entry gives: where the curve goes beyond.
+QString PeakText(const std::vector<DensityCut>& cuts) {
+  QStringList peaks;
+  for (const DensityCut& cut : cuts) {
+    peaks << (std::isfinite(cut.Peak) ? Short(cut.Peak) : QStringLiteral("unbounded"));
+  }
+  return QStringLiteral("Density beyond the chart (peak %1)").arg(peaks.join(QStringLiteral(", ")));
+}
+
+const QColor kOverlayColours[] = {QColor(0x20, 0x80, 0x30), QColor(0x80, 0x40, 0xa0), QColor(0xd0, 0x80, 0x10)};
+
+}  // namespace
+
+FitPage::FitPage(TFitForm& form) : form_(form) {
+  setObjectName(QStringLiteral("FitPage"));
+  noticeBar_ = new QWidget(this);
+  noticeBar_->setObjectName(QStringLiteral("FitNoticeBar"));
+  notice_ = new QLabel(noticeBar_);
+  notice_->setObjectName(QStringLiteral("FitNotice"));
+  notice_->setWordWrap(true);
+  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  noticeButton_ = new QToolButton(noticeBar_);
+  noticeButton_->setObjectName(QStringLiteral("FitNoticeButton"));
+  auto* noticeLayout = new QHBoxLayout(noticeBar_);
+  noticeLayout->setContentsMargins(4, 2, 4, 2);
+  noticeLayout->addWidget(notice_, 1);
+  noticeLayout->addWidget(noticeButton_);
+  noticeBar_->setStyleSheet(QStringLiteral("#FitNoticeBar { background: #fff6d5; border: 1px solid #d8c98a; }"));
+  noticeBar_->hide();
+
+  parameters_ = new QLabel(this);
+  parameters_->setObjectName(QStringLiteral("FitParameters"));
+  parameters_->setWordWrap(true);
+  parameters_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  parameters_->setContentsMargins(4, 0, 4, 0);
+
+  densityView_ = MakeChartView(this, QStringLiteral("DensityChart"));
+  cdfView_ = MakeChartView(this, QStringLiteral("CdfChart"));
+  densityView_->installEventFilter(this);
+  cdfView_->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(noticeBar_);
+  layout->addWidget(parameters_);
+  layout->addWidget(densityView_, 1);
+  layout->addWidget(cdfView_, 1);
+
+  connect(&form_, &TFitForm::SampleChanged, this, &FitPage::Redraw);
+  connect(&form_, &TFitForm::FitChanged, this, &FitPage::Redraw);
+  connect(&form_, &TFitForm::DecorationChanged, this, &FitPage::Redraw);
+  Redraw();
+}
+
+void FitPage::Redraw() {
+  // The notice.
+  noticeBar_->setVisible(!form_.Notice().isEmpty());
+  notice_->setText(form_.Notice());
+  noticeButton_->setDefaultAction(form_.NoticeAction());
+  noticeButton_->setVisible(form_.NoticeAction() != nullptr);
+
+  const std::vector<extended>& sample = form_.Sample().Values;
+  const TFitForm::FitData* current = form_.CurrentFit();
+  const FittedDistribution* fit = current ? &current->Outcome.Results.Fit : nullptr;
+  parameters_->setText(current ? ParameterLine(*current) : QString());
+  parameters_->setVisible(current != nullptr);
+
+  // The data's scale: the support of every fit drawn, widened to the sample.
+  extended lo = 0, hi = 1;
+  bool any = false;
+  const auto widen = [&](extended from, extended to) {
+    lo = any ? std::min(lo, from) : from;
+    hi = any ? std::max(hi, to) : to;
+    any = true;
+  };
+  if (!sample.empty()) widen(sample.front(), sample.back());
+  if (fit) widen(fit->A, fit->B);
+  if (current) {
+    for (const auto& overlay : form_.Overlays()) widen(overlay.Fit.A, overlay.Fit.B);
+  }
+  if (!(hi > lo)) {
+    // One value alone: a unit-wide view around it, at its own scale.
+    const extended half = std::max(std::fabs(lo), 1.0L) / 2;
+    lo -= half;
+    hi += half;
+  }
+  const extended margin = (hi - lo) / 50;
+  const double left = static_cast<double>(lo - margin);
+  const double right = static_cast<double>(hi + margin);
+  const extended xTick = NiceTickInterval(hi - lo, 8);
+
+  // Upper chart: histogram of densities, the fitted density, overlays.
+  const Histogram histogram = SampleHistogram(sample, HistogramBinCount(static_cast<int>(sample.size())),
+                                              fit ? (fit->B - fit->A) / 50 : (hi - lo) / 50);
+  extended top = 0;
+  for (const extended h : histogram.Heights) top = std::max(top, h);
+  const extended rawCeiling = fit ? CappedDensityCeiling(*fit, histogram) : (top > 0 ? top * 1.1L : 1);
+  const extended densityTick = NiceTickInterval(rawCeiling, 5);
+  const extended ceiling = RoundUpTo(rawCeiling, densityTick);
+
+  auto* upper = new QChart;
+  if (histogram.Bins() > 0) {
+    std::vector<PlotPoint> outline{{histogram.Edges.front(), 0}};
+    for (int i = 0; i < histogram.Bins(); ++i) {
+      // Each bar up, across and down again, so the bars show apart.
+      outline.push_back({histogram.Edges[i], histogram.Heights[i]});
+      outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
+      outline.push_back({histogram.Edges[i + 1], 0});
+    }
+    QLineSeries* edge = MakeLine(QString(), QStringLiteral("HistogramOutline"), outline);
+    auto* bars = new QAreaSeries(edge);
+    // The area series does not own its line: tie it to the bars, so the
+    // chart frees both together.
+    edge->setParent(bars);
+    bars->setName(QStringLiteral("Sample (histogram)"));
+    bars->setObjectName(QStringLiteral("Histogram"));
+    bars->setProperty("bins", histogram.Bins());
+    bars->setColor(kBarFill);
+    bars->setBorderColor(kSampleLine);
+    upper->addSeries(bars);
+  }
+  if (fit) {
+    auto* density = MakeLine(QStringLiteral("Fitted density"), QStringLiteral("FittedDensity"),
+                             DensityCurve(*fit, kCurveSteps, ceiling));
+    density->setPen(QPen(kFitLine, 2));
+    upper->addSeries(density);
+  }
+  int colour = 0;
+  if (fit) {
+    for (auto it = form_.Overlays().begin(); it != form_.Overlays().end(); ++it, ++colour) {
+      auto* curve = MakeLine(it->Label, QStringLiteral("OverlayDensity:") + it.key(),
+                             DensityCurve(it->Fit, kCurveSteps, ceiling));
+      curve->setPen(QPen(kOverlayColours[colour % 3], 2, Qt::DashLine));
+      upper->addSeries(curve);
+    }
+    // Where the fitted density leaves the chart: a mark at the top edge.
+    const std::vector<DensityCut> cuts = DensityCuts(*fit, kCurveSteps, ceiling);
+    if (!cuts.empty()) {
+      auto* marks = new QScatterSeries;
+      marks->setObjectName(QStringLiteral("DensityCut"));
+      marks->setName(PeakText(cuts));
+      marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+      marks->setMarkerSize(11);
+      marks->setColor(kFitLine);
+      marks->setBorderColor(kFitLine);
+      QVariantList peaks;
+      for (const DensityCut& cut : cuts) {
+        marks->append(static_cast<double>(cut.X), static_cast<double>(ceiling) * 0.97);
+        peaks << static_cast<double>(cut.Peak);
+      }
+      marks->setProperty("peaks", peaks);
+      upper->addSeries(marks);
+    }
+  }
+  if (current) {
+    upper->setTitle(TFitForm::Title(QString::fromUtf8(ModelChoiceTitle(current->Model)), current->Outcome.Results.LogLik));
+  } else {
+    upper->setTitle(sample.empty() ? QStringLiteral("No sample: read an ordered data file")
+                                   : QStringLiteral("No fit of this sample yet: press Estimate"));
+  }
+  auto* x1 = MakeAxis(QStringLiteral("x"), left, right, xTick);
+  // The top a hair above the last tick, so that tick keeps its label.
+  auto* y1 = MakeAxis(QStringLiteral("Density"), 0, static_cast<double>(ceiling) * (1 + 1e-9), densityTick);
+  upper->addAxis(x1, Qt::AlignBottom);
+  upper->addAxis(y1, Qt::AlignLeft);
+  AttachAxes(upper, x1, y1);
+  upper->legend()->setAlignment(Qt::AlignBottom);
+
+  // Lower chart: the empirical distribution function and the fitted ones.
+  auto* lower = new QChart;
+  if (fit) {
+    auto* fitted = MakeLine(QStringLiteral("Fitted"), QStringLiteral("FittedCdf"), CdfCurve(*fit, kCurveSteps));
+    fitted->setPen(QPen(kFitLine, 2));
+    lower->addSeries(fitted);
+    colour = 0;
+    for (auto it = form_.Overlays().begin(); it != form_.Overlays().end(); ++it, ++colour) {
+      auto* curve = MakeLine(it->Label, QStringLiteral("OverlayCdf:") + it.key(), CdfCurve(it->Fit, kCurveSteps));
+      curve->setPen(QPen(kOverlayColours[colour % 3], 2, Qt::DashLine));
+      lower->addSeries(curve);
+    }
+  }
+  if (!sample.empty()) {
+    auto* empirical = MakeLine(QStringLiteral("Empirical"), QStringLiteral("EmpiricalCdf"),
+                               EmpiricalCdf(sample, lo - margin, hi + margin));
+    empirical->setPen(QPen(kSampleLine, 1.5));
+    lower->addSeries(empirical);  // the staircase over the curves
+  }
+  lower->setTitle(QStringLiteral("Distribution function"));
+  auto* x2 = MakeAxis(QStringLiteral("x"), left, right, xTick);
+  auto* y2 = MakeAxis(QStringLiteral("Probability"), 0, 1.05, 0.2L);
+  lower->addAxis(x2, Qt::AlignBottom);
+  lower->addAxis(y2, Qt::AlignLeft);
+  AttachAxes(lower, x2, y2);
+  lower->legend()->setAlignment(Qt::AlignBottom);
+
+  ReplaceChart(densityView_, upper);
+  ReplaceChart(cdfView_, lower);
+  Relayout();
+}
+
+void FitPage::Relayout() {
+  relayoutPending_ = false;
+  QChart* upper = densityView_->chart();
+  QChart* lower = cdfView_->chart();
+  FitTicksToSize(upper);
+  FitTicksToSize(lower);
+  // Both x axes keep the same ticks: the narrower choice of the two.
+  auto* x1 = qobject_cast<QValueAxis*>(upper->axes(Qt::Horizontal).value(0));
+  auto* x2 = qobject_cast<QValueAxis*>(lower->axes(Qt::Horizontal).value(0));
+  if (x1 && x2) {
+    const double interval = std::max(x1->tickInterval(), x2->tickInterval());
+    SetTickInterval(x1, static_cast<extended>(interval));
+    SetTickInterval(x2, static_cast<extended>(interval));
+  }
+  AlignPlotAreas(upper, lower);
+}
+
+bool FitPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && !relayoutPending_) {
+    // After the views have passed their new size on to the charts.
+    relayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (relayoutPending_) Relayout();
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ostrevy
