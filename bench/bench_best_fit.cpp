@@ -15,6 +15,7 @@
 
 #include "analysis/BestFit.h"
 #include "command/FitSample.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -29,15 +30,9 @@ Case& Sample(std::int32_t s, bool triangular, bool laplace = false) {
   static std::map<std::tuple<std::int32_t, bool, bool>, Case> cases;
   auto it = cases.find({s, triangular, laplace});
   if (it == cases.end()) {
-    std::mt19937_64 rng(static_cast<unsigned>(s) + 11);
-    std::uniform_real_distribution<double> u(0, 1);
-    const double m = 0.1, n = 3;
-    std::vector<extended> x;
-    for (std::int32_t i = 0; i < s; ++i) {
-      const double y = u(rng);
-      x.push_back(laplace ? (y < 0.5 ? std::log(2 * y) : -std::log(2 * (1 - y)))
-                          : y < m ? m * std::pow(y / m, 1 / n) : 1 - (1 - m) * std::pow((1 - y) / (1 - m), 1 / n));
-    }
+    const std::vector<extended> x = ostrevy::test::DrawSorted(s, static_cast<unsigned>(s) + 11, [&](double y) {
+      return laplace ? (y < 0.5 ? std::log(2 * y) : -std::log(2 * (1 - y))) : ostrevy::test::TSPQuantile(y, 0.1, 3);
+    });
     it = cases.try_emplace({s, triangular, laplace}).first;
     Case& c = it->second;
     ostrevy::LoadSample(c.ws->Store, x);

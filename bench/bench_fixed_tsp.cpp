@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchEngines.h"
 #include "BenchTimes.h"
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
@@ -21,24 +21,14 @@ namespace {
 using ostrevy::extended;
 
 // A triangular sample on (0, 1) with mode 0.3, ascending.
-ostrevy::TGlobForm& Engine(std::int32_t s) {
-  static std::map<std::int32_t, ostrevy::TGlobForm> engines;
-  auto it = engines.find(s);
-  if (it == engines.end()) {
-    std::mt19937_64 rng(static_cast<unsigned>(s));
-    std::uniform_real_distribution<double> u(0, 1);
+const ostrevy::TGlobForm& Engine(std::int32_t s) {
+  return ostrevy::bench::CachedEngine(s, [](std::int32_t s) {
     const extended c = 0.3L;
-    std::vector<extended> z;
-    for (std::int32_t i = 0; i < s; ++i) {
-      const extended p = u(rng);
-      z.push_back(p < c ? std::sqrt(p * c) : 1 - std::sqrt((1 - p) * (1 - c)));
-    }
-    std::sort(z.begin(), z.end());
-    it = engines.try_emplace(s).first;
-    it->second.FormCreate();
-    it->second.LoadStandardised(z);
-  }
-  return it->second;
+    return ostrevy::test::DrawSorted(s, static_cast<unsigned>(s), [&](double u) {
+      const extended p = u;
+      return p < c ? std::sqrt(p * c) : 1 - std::sqrt((1 - p) * (1 - c));
+    });
+  });
 }
 
 void BM_Triangular(benchmark::State& state) {
@@ -79,10 +69,8 @@ void BM_TSPLiteral(benchmark::State& state) {
 
 // Every value within 1e-15 of 0.5 (argument 1), or half of them within 1e-12
 // (argument 0): many candidates lie within rounding of the best.
-ostrevy::TGlobForm& NearTieEngine(bool packed) {
-  static std::map<bool, ostrevy::TGlobForm> engines;
-  auto it = engines.find(packed);
-  if (it == engines.end()) {
+const ostrevy::TGlobForm& NearTieEngine(bool packed) {
+  return ostrevy::bench::CachedEngine(packed, [](bool packed) {
     std::mt19937_64 rng(packed ? 21 : 22);
     std::uniform_real_distribution<double> u(0, 1);
     std::vector<extended> z;
@@ -91,11 +79,8 @@ ostrevy::TGlobForm& NearTieEngine(bool packed) {
       z.push_back(packed || i % 2 == 0 ? 0.5L + e * (packed ? 1e-15L : 1e-12L) : static_cast<extended>(u(rng)));
     }
     std::sort(z.begin(), z.end());
-    it = engines.try_emplace(packed).first;
-    it->second.FormCreate();
-    it->second.LoadStandardised(z);
-  }
-  return it->second;
+    return z;
+  });
 }
 
 void BM_TriangularNearTies(benchmark::State& state) {

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchEngines.h"
 #include "BenchTimes.h"
 #include "engine/GlobUnit.h"
 #include "oracle/SupportLiteral.h"
@@ -22,40 +22,21 @@ namespace {
 
 using ostrevy::extended;
 
-const ostrevy::TBetaCalcForm kStore;
-const ostrevy::TDistForm kDist;
-
 // A TSP sample with mode 0.3 and power 3 on (0, 1), ascending, inside a
 // slightly wider standardising interval.
-ostrevy::TGlobForm& Engine(std::int32_t s) {
-  static std::map<std::int32_t, ostrevy::TGlobForm> engines;
-  auto it = engines.find(s);
-  if (it == engines.end()) {
-    std::mt19937_64 rng(static_cast<unsigned>(s) + 7);
-    std::uniform_real_distribution<double> u(0, 1);
-    const double m = 0.3, n = 3;
-    std::vector<extended> z;
-    for (std::int32_t i = 0; i < s; ++i) {
-      const double y = u(rng);
-      const double x = y < m ? m * std::pow(y / m, 1 / n) : 1 - (1 - m) * std::pow((1 - y) / (1 - m), 1 / n);
-      z.push_back((x + 0.01L) / 1.02L);
-    }
-    std::sort(z.begin(), z.end());
-    it = engines.try_emplace(s).first;
-    it->second.FormCreate();
-    it->second.Connect(kStore, kDist);
-    it->second.LoadStandardised(z);
-  }
-  return it->second;
+const ostrevy::TGlobForm& Engine(std::int32_t s) {
+  return ostrevy::bench::CachedEngine(s, [](std::int32_t s) {
+    return ostrevy::test::DrawSorted(s, static_cast<unsigned>(s) + 7, [](double y) {
+      return (ostrevy::test::TSPQuantile(y, 0.3, 3) + 0.01L) / 1.02L;
+    });
+  });
 }
 
 // Near-tie samples: half of the values in a cluster of width 1e-12 around 0.5
 // (Clustered), or every value within 1e-15 of 0.5 (Packed). Many candidates
 // lie within rounding of the best at every trial bound.
-ostrevy::TGlobForm& NearTieEngine(bool packed) {
-  static std::map<bool, ostrevy::TGlobForm> engines;
-  auto it = engines.find(packed);
-  if (it == engines.end()) {
+const ostrevy::TGlobForm& NearTieEngine(bool packed) {
+  return ostrevy::bench::CachedEngine(packed, [](bool packed) {
     const std::int32_t s = 10000;
     std::mt19937_64 rng(packed ? 11 : 12);
     std::uniform_real_distribution<double> u(0, 1);
@@ -71,12 +52,8 @@ ostrevy::TGlobForm& NearTieEngine(bool packed) {
                                  : 1 - 0.5L * std::sqrt(static_cast<extended>(u(rng))));
     }
     std::sort(z.begin(), z.end());
-    it = engines.try_emplace(packed).first;
-    it->second.FormCreate();
-    it->second.Connect(kStore, kDist);
-    it->second.LoadStandardised(z);
-  }
-  return it->second;
+    return z;
+  });
 }
 
 template <bool NIsTwo>

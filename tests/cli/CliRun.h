@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,17 @@ inline std::string Quoted(const std::string& path) {
 }
 
 namespace fs = std::filesystem;
+
+// The parts of text between separators; a separator at the end leaves an
+// empty last part.
+inline std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  if (!text.empty() && text.back() == sep) parts.emplace_back();
+  return parts;
+}
 
 struct Outcome {
   int status = -1;
@@ -77,3 +89,4 @@ class FitTest : public ::testing::Test {
 using cli_run::FitTest;
 using cli_run::Outcome;
 using cli_run::Quoted;
+using cli_run::Split;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace ostrevy {
 namespace {
 
@@ -107,15 +109,10 @@ TEST(BestFitTest, NeverBelowABruteForceGrid) {
                           {"skewed TSP", 0.85, 4}, {"peaked TSP", 0.5, 8}};
   for (const Shape& shape : shapes) {
     for (const int s : {4, 7, 12}) {
-      std::mt19937_64 rng(static_cast<unsigned>(s * 31 + shape.n * 7 + shape.m * 100));
-      std::uniform_real_distribution<double> u(0, 1);
-      std::vector<double> x;
-      for (int i = 0; i < s; ++i) {
-        const double p = u(rng), m = shape.m, n = shape.n;
-        x.push_back(p < m ? m * std::pow(p / m, 1 / n) : 1 - (1 - m) * std::pow((1 - p) / (1 - m), 1 / n));
-      }
-      std::sort(x.begin(), x.end());
-      const std::vector<extended> values(x.begin(), x.end());
+      const std::vector<extended> values =
+          test::DrawSorted(s, static_cast<unsigned>(s * 31 + shape.n * 7 + shape.m * 100),
+                           [&](double p) { return test::TSPQuantile(p, shape.m, shape.n); });
+      const std::vector<double> x(values.begin(), values.end());
       for (const bool triangular : {true, false}) {
         SCOPED_TRACE(std::string(shape.name) + ", s = " + std::to_string(s) + (triangular ? ", triangular" : ", TSP"));
         const FitRun run = Fit(values, triangular);
@@ -137,28 +134,14 @@ TEST(BestFitTest, NeverBelowABruteForceGrid) {
 // Quantiles of a TSP on (0, 1): a sample of the shape without randomness.
 std::vector<extended> TSPQuantiles(int s, double m, double n) {
   std::vector<extended> x;
-  for (int i = 1; i <= s; ++i) {
-    const double p = (i - 0.5) / s;
-    x.push_back(p < m ? m * std::pow(p / m, 1 / n) : 1 - (1 - m) * std::pow((1 - p) / (1 - m), 1 / n));
-  }
-  return x;
-}
-
-// A random sample from the inverse distribution function `quantile`, sorted.
-template <class Quantile>
-std::vector<extended> Draw(int s, unsigned seed, Quantile quantile) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<extended> x;
-  for (int i = 0; i < s; ++i) x.push_back(quantile(u(rng)));
-  std::sort(x.begin(), x.end());
+  for (int i = 1; i <= s; ++i) x.push_back(test::TSPQuantile((i - 0.5) / s, m, n));
   return x;
 }
 
 // The mode at the smallest value: the search's bracket for b ends just above
 // X(s), the best b lies well above it, with a = m = X(1).
 TEST(BestFitTest, RightAngledSampleHasItsBestUpperBoundWellAboveTheLargestValue) {
-  const std::vector<extended> values = Draw(100, 1, [](double p) { return 1 - std::sqrt(1 - p); });
+  const std::vector<extended> values = test::DrawSorted(100, 1, [](double p) { return 1 - std::sqrt(1 - p); });
   for (const bool triangular : {true, false}) {
     SCOPED_TRACE(triangular ? "triangular" : "TSP");
     const FitRun run = Fit(values, triangular);
@@ -202,7 +185,7 @@ TEST(BestFitTest, SearchWithNBelowOneGetsTheBestFitWithNAtLeastOne) {
 // exponential, whose log-likelihood is named.
 TEST(BestFitTest, NoFiniteMaximumNamesTheTwoSidedExponential) {
   const std::vector<extended> values =
-      Draw(100, 1, [](double p) { return p < 0.5 ? std::log(2 * p) : -std::log(2 * (1 - p)); });
+      test::DrawSorted(100, 1, [](double p) { return p < 0.5 ? std::log(2 * p) : -std::log(2 * (1 - p)); });
   const FitRun run = Fit(values, false);
   ASSERT_EQ(run.search.Status, FitStatus::Done);
   const BestFit& best = run.best;

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
-#include "oracle/TestEngine.h"
+#include "support/TestSupport.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
 
 namespace ostrevy {
 namespace {
+
+using test::FaultOf;
 
 using Sample = std::vector<extended>;
 
@@ -275,17 +277,6 @@ void DrawBounds(std::mt19937_64& rng, const Sample& z, extended& Lower, extended
   if (!(Upper > z.back())) Upper = std::nextafter(z.back(), 2.0L);
 }
 
-// Runs f; returns the fault's text, or "" when it ran through.
-template <class F>
-std::string FaultOf(F f) {
-  try {
-    f();
-  } catch (const ArithmeticFault& e) {
-    return e.what();
-  }
-  return "";
-}
-
 void ExpectMaxLogMAgrees(const TGlobForm& g, extended Lower, extended Upper) {
   const std::int32_t s = g.SampleSize;
   std::int32_t R = -1, Rlit = -1;
@@ -293,7 +284,7 @@ void ExpectMaxLogMAgrees(const TGlobForm& g, extended Lower, extended Upper) {
   const std::string fault = FaultOf([&] { v = g.MaxLogM(1, s, Lower, Upper, R); });
   const std::string faultLit = FaultOf([&] { lit = oracle::MaxLogM(g, 1, s, Lower, Upper, Rlit); });
   ASSERT_EQ(fault, faultLit);
-  if (!fault.empty()) return;
+  if (fault != test::kNoFault) return;
   ASSERT_EQ(R, Rlit) << "Lower " << static_cast<double>(Lower) << " Upper " << static_cast<double>(Upper);
   const extended mag = oracle::LogProductMagnitude(g, 1, s, g.Z[R], Lower, Upper);
   ASSERT_LE(std::fabs(v - lit), 1e-12L * mag);
@@ -306,7 +297,7 @@ void ExpectMinLogMAgrees(const TGlobForm& g) {
   const std::string fault = FaultOf([&] { v = g.MinLogM(1, s, 0, 1, K, M); });
   const std::string faultLit = FaultOf([&] { lit = oracle::MinLogM(g, 1, s, 0, 1, Klit, Mlit); });
   ASSERT_EQ(fault, faultLit);
-  if (!fault.empty()) return;
+  if (fault != test::kNoFault) return;
   ASSERT_EQ(K, Klit);
   ASSERT_EQ(M, Mlit);
   const extended mag = oracle::LogProductMagnitude(g, 1, s, M, 0, 1);

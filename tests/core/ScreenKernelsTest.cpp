@@ -12,7 +12,7 @@
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
 #include "engine/ScreenKernels.h"
-#include "oracle/TestEngine.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
-#include "oracle/TestEngine.h"
+#include "support/TestSupport.h"
 #include "oracle/LiteralLogM.h"
 #include "oracle/SupportLiteral.h"
 

@@ -1,11 +1,32 @@
 #pragma once
-// Shared by the tests: the text of the arithmetic fault a piece of work
-// raises.
+// Shared by the tests (and the benchmarks' samples): the text of the
+// arithmetic fault a piece of work raises, an engine holding a given
+// standardised sample, and reproducible samples.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/Faults.h"
+#include "engine/GlobUnit.h"
 
-namespace ostrevy::test {
+namespace ostrevy {
+
+// An engine with its start values holding an already standardised sample
+// Z[1..s], connected to an empty store and a density holder.
+inline TGlobForm Engine(const std::vector<extended>& z) {
+  static const TBetaCalcForm store;
+  static const TDistForm dist;
+  TGlobForm g;
+  g.FormCreate();
+  g.Connect(store, dist);
+  g.LoadStandardised(z);
+  return g;
+}
+
+namespace test {
 
 // What FaultOf gives when the work raised no arithmetic fault.
 inline const std::string kNoFault = "no fault";
@@ -21,4 +42,24 @@ std::string FaultOf(F&& f) {
   return kNoFault;
 }
 
-}  // namespace ostrevy::test
+// The TSP(m, n) on (0, 1) at probability p: its distribution function
+// inverted in double.
+inline double TSPQuantile(double p, double m, double n) {
+  return p < m ? m * std::pow(p / m, 1 / n) : 1 - (1 - m) * std::pow((1 - p) / (1 - m), 1 / n);
+}
+
+// s values quantile(p), p drawn uniformly from [0, 1) in double by a
+// generator seeded with seed, in ascending order.
+template <class Quantile>
+std::vector<extended> DrawSorted(std::int32_t s, std::uint64_t seed, Quantile quantile) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<extended> x;
+  x.reserve(s);
+  for (std::int32_t i = 0; i < s; ++i) x.push_back(quantile(u(rng)));
+  std::sort(x.begin(), x.end());
+  return x;
+}
+
+}  // namespace test
+}  // namespace ostrevy

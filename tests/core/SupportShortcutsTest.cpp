@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,7 +13,7 @@
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
-#include "oracle/TestEngine.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {
@@ -78,15 +77,6 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
   EXPECT_GT(exact, 0);
 }
 
-std::string FaultText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ArithmeticFault& e) {
-    return e.what();
-  }
-  return "";
-}
-
 // The sum behind the slope in b: its value, and the first fault of the step by
 // step form when a divisor is zero, 0/0 or beyond the range of extended.
 TEST(SupportPieces, SumDUpperValuesAndFaults) {
@@ -96,23 +86,23 @@ TEST(SupportPieces, SumDUpperValuesAndFaults) {
     std::int32_t r;
     extended b;
     extended value;
-    const char* fault;
+    std::string fault;
   };
   const Row rows[] = {
       {1, 1.1L,
        (0.5L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.5L)) + (0.9L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.9L)) +
            (0.9L - 0.2L) / ((1.1L - 0.2L) * (1.1L - 0.9L)),
-       ""},
-      {4, 0.9L, 0, ""},                                   // no terms, b - z_r = 0 unused
-      {1, 0.9L, 0, "Floating point division by zero"},    // b - z_3 = 0
+       test::kNoFault},
+      {4, 0.9L, 0, test::kNoFault},                      // no terms, b - z_r = 0 unused
+      {1, 0.9L, 0, "Floating point division by zero"},   // b - z_3 = 0
       {3, 0.9L, 0, "Invalid floating point operation"},  // (z_4 - z_3) / 0
-      {1, huge, 0, "Floating point overflow"},            // (b - z_1)(b - z_2) overflows
+      {1, huge, 0, "Floating point overflow"},           // (b - z_1)(b - z_2) overflows
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("r = " + std::to_string(row.r) + ", b = " + std::to_string(static_cast<double>(row.b)));
     extended v = -1;
-    EXPECT_EQ(FaultText([&] { v = g.SumDUpper(row.r, 4, row.b); }), row.fault);
-    if (*row.fault == '\0') {
+    EXPECT_EQ(test::FaultOf([&] { v = g.SumDUpper(row.r, 4, row.b); }), row.fault);
+    if (row.fault == test::kNoFault) {
       EXPECT_EQ(v, row.value);
     }
   }

@@ -1,0 +1,23 @@
+#pragma once
+// Engines holding the benchmarks' standardised samples, built once per key
+// and kept for the program's life, so that no timing includes the set-up.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/GlobUnit.h"
+#include "support/TestSupport.h"
+
+namespace ostrevy::bench {
+
+// The engine for key, holding the sample make(key) gives (ascending, on the
+// unit scale); each place that calls it keeps its own engines.
+template <class Key, class Make>
+const TGlobForm& CachedEngine(const Key& key, Make make) {
+  static std::map<Key, std::unique_ptr<TGlobForm>> engines;
+  std::unique_ptr<TGlobForm>& g = engines[key];
+  if (!g) g = std::make_unique<TGlobForm>(Engine(make(key)));
+  return *g;
+}
+
+}  // namespace ostrevy::bench
