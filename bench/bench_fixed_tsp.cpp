@@ -31,42 +31,6 @@ const ostrevy::TGlobForm& Engine(std::int32_t s) {
   });
 }
 
-void BM_Triangular(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
-  extended M, N, L;
-  for (auto _ : state) {
-    g.EstimateUnimodal(true, M, N, L);
-    benchmark::DoNotOptimize(L);
-  }
-}
-
-void BM_TSP(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
-  extended M, N, L;
-  for (auto _ : state) {
-    g.EstimateTSPFixed(M, N, L);
-    benchmark::DoNotOptimize(L);
-  }
-}
-
-void BM_TriangularLiteral(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
-  extended M, N, L;
-  for (auto _ : state) {
-    ostrevy::oracle::EstimateUnimodal(g, true, M, N, L);
-    benchmark::DoNotOptimize(L);
-  }
-}
-
-void BM_TSPLiteral(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
-  extended M, N, L;
-  for (auto _ : state) {
-    ostrevy::oracle::EstimateTSPFixed(g, M, N, L);
-    benchmark::DoNotOptimize(L);
-  }
-}
-
 // Every value within 1e-15 of 0.5 (argument 1), or half of them within 1e-12
 // (argument 0): many candidates lie within rounding of the best.
 const ostrevy::TGlobForm& NearTieEngine(bool packed) {
@@ -83,20 +47,18 @@ const ostrevy::TGlobForm& NearTieEngine(bool packed) {
   });
 }
 
-void BM_TriangularNearTies(benchmark::State& state) {
-  const auto& g = NearTieEngine(state.range(0) != 0);
+// One estimate per iteration: the triangular (n = 2) or the TSP estimate, by
+// the engine or in the literal form, on the sample of that size or on the
+// near-tie sample the argument picks.
+template <bool Triangular, bool Literal, bool NearTies = false>
+void BM_Estimate(benchmark::State& state) {
+  const auto& g = NearTies ? NearTieEngine(state.range(0) != 0) : Engine(static_cast<std::int32_t>(state.range(0)));
   extended M, N, L;
   for (auto _ : state) {
-    g.EstimateUnimodal(true, M, N, L);
-    benchmark::DoNotOptimize(L);
-  }
-}
-
-void BM_TSPNearTies(benchmark::State& state) {
-  const auto& g = NearTieEngine(state.range(0) != 0);
-  extended M, N, L;
-  for (auto _ : state) {
-    g.EstimateTSPFixed(M, N, L);
+    if constexpr (Triangular)
+      Literal ? ostrevy::oracle::EstimateUnimodal(g, true, M, N, L) : g.EstimateUnimodal(true, M, N, L);
+    else
+      Literal ? ostrevy::oracle::EstimateTSPFixed(g, M, N, L) : g.EstimateTSPFixed(M, N, L);
     benchmark::DoNotOptimize(L);
   }
 }
@@ -115,12 +77,13 @@ void BM_MaxLogMPerUpperBound(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Triangular)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TSP)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriangularLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TSPLiteral)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TriangularNearTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TSPNearTies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Estimate<true, false>)->Name("BM_Triangular")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Estimate<false, false>)->Name("BM_TSP")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Estimate<true, true>)->Name("BM_TriangularLiteral")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Estimate<false, true>)->Name("BM_TSPLiteral")->Arg(1000)->Unit(benchmark::kMillisecond);
+// Argument 0: half of the values clustered; 1: all of them packed.
+BENCHMARK(BM_Estimate<true, false, true>)->Name("BM_TriangularNearTies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Estimate<false, false, true>)->Name("BM_TSPNearTies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxLogMPerUpperBound)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
