@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/GlobUnit.h"
+#include "support/TestSupport.h"
 
-using ostrevy::ArithmeticFault;
 using ostrevy::extended;
-using ostrevy::TBetaCalcForm;
-using ostrevy::TDistForm;
 using ostrevy::TGlobForm;
 
 namespace {
 
-struct Engine {
-  TBetaCalcForm store;
-  TDistForm dist;
-  TGlobForm glob;
-  Engine() {
-    glob.FormCreate();
-    glob.Connect(store, dist);
-  }
-};
+using Engine = ostrevy::test::EngineWithStore;
+using ostrevy::test::FaultOf;
 
 TEST(TGlobForm, StartValues) {
   TGlobForm g;
@@ -79,20 +70,10 @@ TEST(StandardiseSample, EqualBoundsFaultBeforeSampleSizeChanges) {
   e.store.ReadOrderedData("1\n");
   e.glob.ParamA = 2;
   e.glob.ParamB = 2;
-  try {
-    e.glob.StandardiseSample();
-    FAIL() << "no fault";
-  } catch (const ArithmeticFault& f) {
-    EXPECT_STREQ(f.what(), "Floating point division by zero");
-  }
+  EXPECT_EQ(FaultOf([&] { e.glob.StandardiseSample(); }), "Floating point division by zero");
   EXPECT_EQ(e.glob.SampleSize, 10);
   e.store.ReadOrderedData("2\n");  // 0/0
-  try {
-    e.glob.StandardiseSample();
-    FAIL() << "no fault";
-  } catch (const ArithmeticFault& f) {
-    EXPECT_STREQ(f.what(), "Invalid floating point operation");
-  }
+  EXPECT_EQ(FaultOf([&] { e.glob.StandardiseSample(); }), "Invalid floating point operation");
 }
 
 // A quotient that overflows faults wherever it lies, above the sample too.
@@ -113,35 +94,22 @@ TEST(StandardiseSample, OverflowFaults) {
     e.store.ReadOrderedData(row.sample);
     e.glob.ParamA = row.a;
     e.glob.ParamB = row.b;
-    try {
-      e.glob.StandardiseSample();
-      ADD_FAILURE() << "no fault";
-    } catch (const ArithmeticFault& f) {
-      EXPECT_STREQ(f.what(), "Floating point overflow");
-    }
+    EXPECT_EQ(FaultOf([&] { e.glob.StandardiseSample(); }), "Floating point overflow");
     EXPECT_EQ(e.glob.SampleSize, 10);
   }
 }
 
 TEST(CheckedArithmetic, FaultTexts) {
   using namespace ostrevy;
-  const auto text = [](auto f) -> std::string {
-    try {
-      f();
-    } catch (const ArithmeticFault& e) {
-      return e.what();
-    }
-    return "no fault";
-  };
-  EXPECT_EQ(text([] { Ln(0); }), "Floating point division by zero");
-  EXPECT_EQ(text([] { Ln(-1); }), "Invalid floating point operation");
-  EXPECT_EQ(text([] { Div(1, 0); }), "Floating point division by zero");
-  EXPECT_EQ(text([] { Div(0, 0); }), "Invalid floating point operation");
-  EXPECT_EQ(text([] { Exp(11357); }), "Floating point overflow");
-  EXPECT_EQ(text([] { Div(1e4000L, 1e-4000L); }), "Floating point overflow");
-  EXPECT_EQ(text([] { Sqrt(-1); }), "Invalid floating point operation");
+  EXPECT_EQ(FaultOf([] { Ln(0); }), "Floating point division by zero");
+  EXPECT_EQ(FaultOf([] { Ln(-1); }), "Invalid floating point operation");
+  EXPECT_EQ(FaultOf([] { Div(1, 0); }), "Floating point division by zero");
+  EXPECT_EQ(FaultOf([] { Div(0, 0); }), "Invalid floating point operation");
+  EXPECT_EQ(FaultOf([] { Exp(11357); }), "Floating point overflow");
+  EXPECT_EQ(FaultOf([] { Div(1e4000L, 1e-4000L); }), "Floating point overflow");
+  EXPECT_EQ(FaultOf([] { Sqrt(-1); }), "Invalid floating point operation");
   EXPECT_EQ(Exp(-20000), 0);  // underflow is not a fault
-  EXPECT_EQ(text([] { Exp(11356); }), "no fault");
+  EXPECT_EQ(FaultOf([] { Exp(11356); }), ostrevy::test::kNoFault);
 }
 
 }  // namespace

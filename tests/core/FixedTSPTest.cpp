@@ -191,15 +191,13 @@ TEST(FixedTSP, DegenerateSamplesEndWithTheirFault) {
     SCOPED_TRACE(row.name);
     const TGlobForm g = Engine(row.z);
     extended M = -7, N = -7, L = -7;
-    try {
-      if (row.tsp)
-        g.EstimateTSPFixed(M, N, L);
-      else
-        g.EstimateUnimodal(true, M, N, L);
-      ADD_FAILURE() << "no fault";
-    } catch (const ArithmeticFault& f) {
-      EXPECT_EQ(f.what(), row.text);
-    }
+    EXPECT_EQ(FaultOf([&] {
+                if (row.tsp)
+                  g.EstimateTSPFixed(M, N, L);
+                else
+                  g.EstimateUnimodal(true, M, N, L);
+              }),
+              row.text);
     if (row.tsp) {  // the TSP estimate writes none of its results
       EXPECT_EQ(M, -7.0L);
       EXPECT_EQ(N, -7.0L);

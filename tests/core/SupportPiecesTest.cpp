@@ -77,12 +77,7 @@ TEST(SupportPieces, TSPLogLikSumsTheWholeSample) {
   EXPECT_EQ(g.TSPLogLik(0, 0.5L, 1, 2), 0);
   // A value on the bound has density 0: ln 0 is a division by zero.
   g.LoadStandardised({0.2L, 0.5L, 1});
-  try {
-    g.TSPLogLik(0, 0.5L, 1, 2);
-    FAIL() << "no fault";
-  } catch (const ArithmeticFault& f) {
-    EXPECT_STREQ(f.what(), "Floating point division by zero");
-  }
+  EXPECT_EQ(test::FaultOf([&] { g.TSPLogLik(0, 0.5L, 1, 2); }), "Floating point division by zero");
 }
 
 // Log product at Z[r] with the bounds (a, b), from the plain oracle.
@@ -193,17 +188,9 @@ TEST(SupportPieces, UpperBoundSearchFaultsWhenTheLimitRoundsOntoTheLargestValue)
   const extended a = 0.0009L;
   ASSERT_EQ(g.UpperBoundLimit(1, 10, a), 0.9L);
   for (bool NIsTwo : {true, false}) {
-    for (const bool plain : {false, true}) {
-      try {
-        if (plain)
-          oracle::SupportEstimateUpperBound(g, 1, 10, a, NIsTwo);
-        else
-          g.EstimateUpperBound(1, 10, a, NIsTwo);
-        ADD_FAILURE() << "no fault";
-      } catch (const ArithmeticFault& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
-      }
-    }
+    EXPECT_EQ(test::FaultOf([&] { g.EstimateUpperBound(1, 10, a, NIsTwo); }), "Floating point division by zero");
+    EXPECT_EQ(test::FaultOf([&] { oracle::SupportEstimateUpperBound(g, 1, 10, a, NIsTwo); }),
+              "Floating point division by zero");
   }
 }
 

@@ -19,8 +19,6 @@ namespace {
 
 using Sample = std::vector<extended>;
 
-const TDistForm kDist;
-
 struct Result {
   extended a = -7, Upper = -7, M = -7, N = -7, LogMMax = -7, LogLik = -7;
   std::int32_t R = -7;
@@ -121,12 +119,7 @@ TEST(SupportSearch, BracketClosingOntoTheLargestValueIsADivisionByZero) {
   // bit, so the midpoint is z_s and the log product takes ln 0.
   const TGlobForm g =
       Engine({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
-  try {
-    Estimate(g, false);
-    FAIL() << "no fault";
-  } catch (const ArithmeticFault& e) {
-    EXPECT_STREQ(e.what(), "Floating point division by zero");
-  }
+  EXPECT_EQ(test::FaultOf([&] { Estimate(g, false); }), "Floating point division by zero");
 }
 
 TEST(SupportSearch, PropertiesOfTheResult) {
@@ -175,16 +168,14 @@ TEST(SupportSearch, DependsOnlyOnTheStandardisedSample) {
 
 // The typed m and n do not reach the estimate through the data path either.
 TEST(SupportSearch, TypedModeAndPowerAreNotRead) {
-  TBetaCalcForm store;
   const std::vector<extended> x = {12, 13.5L, 14, 15.25L, 17, 19};
-  for (std::size_t i = 0; i < x.size(); ++i) store.X[i + 1] = x[i];
-  store.DataCount = static_cast<std::int32_t>(x.size());
   std::vector<Result> results[2];
   for (const extended m : {10.0L, 15.0L, 20.0L}) {
     for (const extended n : {0.5L, 2.0L, 40.0L}) {
-      TGlobForm g;
-      g.FormCreate();
-      g.Connect(store, kDist);
+      test::EngineWithStore e;
+      for (std::size_t i = 0; i < x.size(); ++i) e.store.X[i + 1] = x[i];
+      e.store.DataCount = static_cast<std::int32_t>(x.size());
+      TGlobForm& g = e.glob;
       g.ParamA = 10;
       g.ParamB = 20;
       g.ParamM = m;

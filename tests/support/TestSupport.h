@@ -28,6 +28,18 @@ inline TGlobForm Engine(const std::vector<extended>& z) {
 
 namespace test {
 
+// An engine with its start values connected to a store and a density holder
+// of its own: for tests that put data into the store and standardise it.
+struct EngineWithStore {
+  TBetaCalcForm store;
+  TDistForm dist;
+  TGlobForm glob;
+  EngineWithStore() {
+    glob.FormCreate();
+    glob.Connect(store, dist);
+  }
+};
+
 // What FaultOf gives when the work raised no arithmetic fault.
 inline const std::string kNoFault = "no fault";
 
