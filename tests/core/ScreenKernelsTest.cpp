@@ -20,23 +20,14 @@ namespace {
 using Sample = std::vector<extended>;
 constexpr double ud = screen::kUd;
 
-// Ascending samples of several shapes, all inside (0, 1).
+// Ascending samples of several shapes, all inside (0, 1), and a cluster of
+// values 1e-17 apart with every third 1e-3 apart.
 std::vector<Sample> Shapes(std::mt19937_64& rng, int s) {
-  std::uniform_real_distribution<double> u(0.001, 0.999);
-  std::vector<Sample> out;
-  Sample z(s);
-  for (auto& v : z) v = u(rng);
-  std::sort(z.begin(), z.end());
-  out.push_back(z);
-  Sample piledLow = z, piledHigh = z, ties = z, cluster(s);
-  for (auto& v : piledLow) v = v * v * v * v;
-  for (auto& v : piledHigh) v = 1 - (1 - v) * (1 - v) * (1 - v) * (1 - v);
-  for (auto& v : ties) v = std::round(v * 7) / 8 + 0.01L;
+  std::vector<Sample> out = test::SampleShapes(rng, s, 0.001, 0.999);
+  Sample cluster(s);
   for (int i = 0; i < s; ++i) cluster[i] = 0.5L + (i % 3 == 0 ? (i - s / 2) * 1e-3L : (i - s / 2) * 1e-17L);
-  for (Sample* w : {&piledLow, &piledHigh, &ties, &cluster}) {
-    std::sort(w->begin(), w->end());
-    out.push_back(*w);
-  }
+  std::sort(cluster.begin(), cluster.end());
+  out.push_back(cluster);
   return out;
 }
 

@@ -197,20 +197,9 @@ TEST(SupportPieces, UpperBoundSearchFaultsWhenTheLimitRoundsOntoTheLargestValue)
 // Random, skewed and tie-heavy samples of a few sizes.
 std::vector<Sample> Samples() {
   std::mt19937_64 rng(20261214);
-  std::uniform_real_distribution<double> u(0.02, 0.98);
   std::vector<Sample> out;
-  for (int s : {2, 3, 7, 20}) {
-    Sample z(s);
-    for (auto& v : z) v = u(rng);
-    std::sort(z.begin(), z.end());
-    out.push_back(z);
-    for (auto& v : z) v = 1 - (1 - v) * (1 - v) * 0.9L;  // piled towards the top
-    std::sort(z.begin(), z.end());
-    out.push_back(z);
-    for (auto& v : z) v = std::round(v * 5) / 5 * 0.9L + 0.05L;  // heavy ties
-    std::sort(z.begin(), z.end());
-    if (z.front() != z.back()) out.push_back(z);
-  }
+  for (int s : {2, 3, 7, 20})
+    for (const Sample& z : test::SampleShapes(rng, s, 0.02, 0.98)) out.push_back(z);
   return out;
 }
 

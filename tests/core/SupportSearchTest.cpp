@@ -56,7 +56,6 @@ TEST(SupportSearch, TwoValuesTriangular) {
 // Random, skewed and tie-heavy samples; small enough for the plain form.
 std::vector<Sample> Samples() {
   std::mt19937_64 rng(1412);
-  std::uniform_real_distribution<double> u(0.02, 0.98);
   std::vector<Sample> out;
   out.push_back({0.2L, 0.5L, 0.9L});
   out.push_back({0.01L, 0.02L, 0.5L, 0.97L, 0.99L});
@@ -70,21 +69,8 @@ std::vector<Sample> Samples() {
     near.push_back(0.85L);
     out.push_back(near);
   }
-  for (int s : {3, 8, 25}) {
-    Sample z(s);
-    for (auto& v : z) v = u(rng);
-    std::sort(z.begin(), z.end());
-    out.push_back(z);
-    Sample skew = z;
-    for (auto& v : skew) v = v * v * v;  // piled towards the bottom
-    out.push_back(skew);
-    Sample top = z;
-    for (auto& v : top) v = 1 - (1 - v) * (1 - v) * (1 - v);  // piled towards the top
-    out.push_back(top);
-    Sample ties = z;
-    for (auto& v : ties) v = std::round(v * 6) / 6 * 0.9L + 0.05L;
-    if (ties.front() != ties.back()) out.push_back(ties);
-  }
+  for (int s : {3, 8, 25})
+    for (const Sample& z : test::SampleShapes(rng, s, 0.02, 0.98)) out.push_back(z);
   return out;
 }
 

@@ -28,17 +28,9 @@ using Sample = std::vector<extended>;
 // candidate).
 TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
   std::mt19937_64 rng(2024);
-  std::uniform_real_distribution<double> u(0.001, 0.999);
   std::vector<Sample> samples;
-  for (const int s : {3, 40, 300}) {
-    Sample z(s);
-    for (auto& v : z) v = u(rng);
-    samples.push_back(z);
-    for (auto& v : z) v = 1 - (1 - v) * (1 - v) * (1 - v);  // piled towards 1
-    samples.push_back(z);
-    for (auto& v : z) v = std::round(v * 5) / 5 + 0.05L;  // few distinct values
-    samples.push_back(z);
-  }
+  for (const int s : {3, 40, 300})
+    for (const Sample& z : test::SampleShapes(rng, s, 0.001, 0.999)) samples.push_back(z);
   samples.push_back({0.25L, 0.75L});         // LogM(1) = LogM(2) exactly at a = 0, b = 1
   samples.push_back({1e-2500L, 0.5L, 0.7L});  // z_1 - 0 below the screening range
   int bounded = 0, exact = 0;

@@ -73,5 +73,27 @@ std::vector<extended> DrawSorted(std::int32_t s, std::uint64_t seed, Quantile qu
   return x;
 }
 
+// Ascending samples of s values drawn uniformly from [lo, hi) and, from the
+// same draws, the shapes that stress the screening and the searches: piled
+// towards 0 (v^3), piled towards 1 (1 - (1 - v)^3) and few distinct values
+// (v rounded to sixths, in [0.05, 0.95]; left out when all are equal).
+inline std::vector<std::vector<extended>> SampleShapes(std::mt19937_64& rng, int s, double lo, double hi) {
+  std::uniform_real_distribution<double> u(lo, hi);
+  std::vector<extended> z(s);
+  for (auto& v : z) v = u(rng);
+  std::sort(z.begin(), z.end());
+  std::vector<std::vector<extended>> out = {z};
+  auto shaped = [&](auto f) {
+    std::vector<extended> w = z;
+    for (auto& v : w) v = f(v);  // f is monotone: w stays ascending
+    return w;
+  };
+  out.push_back(shaped([](extended v) { return v * v * v; }));
+  out.push_back(shaped([](extended v) { return 1 - (1 - v) * (1 - v) * (1 - v); }));
+  const std::vector<extended> ties = shaped([](extended v) { return std::round(v * 6) / 6 * 0.9L + 0.05L; });
+  if (ties.front() != ties.back()) out.push_back(ties);
+  return out;
+}
+
 }  // namespace test
 }  // namespace ostrevy
