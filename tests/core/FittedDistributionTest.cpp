@@ -13,6 +13,7 @@
 #include "engine/Dist_Unit.h"
 #include "analysis/FitPlot.h"
 #include "analysis/FittedDistribution.h"
+#include "support/FitCases.h"
 
 namespace ostrevy {
 namespace {
@@ -49,38 +50,14 @@ extended IntegralOfDensity(const FittedDistribution& fit, extended x) {
   return Integral(density, fit.A, fit.M) + Integral(density, fit.M, x);
 }
 
-struct Case {
-  const char* name;
-  FittedDistribution fit;
-  // The quadrature leaves out the mass between b and its nearest extended
-  // below, about (1e-19)^n when the density is unbounded at a b far from 0.
-  extended tolerance = 1e-13L;
-};
-
-const Case kCases[] = {
-    {"triangular", TriangularFit(0, 0.3L, 1)},
-    {"triangular, m = a", TriangularFit(0, 0, 2)},
-    {"triangular, m = b", TriangularFit(-1, 3, 3)},
-    {"TSP n = 3.5 on [20, 60]", TSPFit(20, 30, 60, 3.5L)},
-    {"TSP n = 1, uniform", TSPFit(2, 2.5L, 4, 1)},
-    {"TSP n = 0.5, U-shaped", TSPFit(0, 0.4L, 1, 0.5L), 1e-9L},
-    {"TSP n = 4, m = a", TSPFit(10, 10, 12, 4)},
-    {"TSP n = 0.7, m = b", TSPFit(0, 2, 2, 0.7L)},
-    {"TSP n = 0.36, m = a", TSPFit(-1, -1, 0, 0.36L)},  // unbounded at b = 0
-    {"TSP n = 40, peaked", TSPFit(0, 0.5L, 1, 40)},
-    {"GTSP kink", GTSPFit(0, 1.5L, 5, 2.5L, 0.8L)},
-    {"GTSP n1 < 1", GTSPFit(0, 0.5L, 4, 0.6L, 3)},
-    {"UTSP jump down", UTSPFit(1, 2, 4, 3, 2, 0.4L)},
-    {"UTSP jump up", UTSPFit(0, 0.7L, 1, 1.5L, 0.9L, 2.5L)},
-    {"UTSP m = a", UTSPFit(0, 0, 3, 2, 3, 5)},
-    {"UTSP m = b", UTSPFit(-2, 1, 1, 2.2L, 3, 0.5L)},
-};
+using Case = test::FitCase;
+const auto& kCases = test::kFitCases;
 
 TEST(FittedDistribution, CdfIsTheIntegralOfTheDensity) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const FittedDistribution& f = c.fit;
-    const extended kTol = c.tolerance;
+    const extended kTol = c.quadratureTolerance;
     EXPECT_EQ(Cdf(f, f.A), 0);
     EXPECT_EQ(Cdf(f, f.B), 1);
     EXPECT_NEAR(IntegralOfDensity(f, f.B), 1, kTol);

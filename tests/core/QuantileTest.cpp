@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/FittedDistribution.h"
+#include "support/FitCases.h"
 #include "analysis/Quantile.h"
 
 namespace ostrevy {
@@ -16,28 +17,8 @@ namespace {
 
 constexpr extended kEps = std::numeric_limits<extended>::epsilon();
 
-struct Case {
-  const char* name;
-  FittedDistribution fit;
-};
-
-const Case kCases[] = {
-    {"triangular", TriangularFit(0, 0.3L, 1)},
-    {"triangular, m = a", TriangularFit(0, 0, 2)},
-    {"triangular, m = b", TriangularFit(-1, 3, 3)},
-    {"TSP n = 3.5 on [20, 60]", TSPFit(20, 30, 60, 3.5L)},
-    {"TSP n = 1, uniform", TSPFit(2, 2.5L, 4, 1)},
-    {"TSP n = 0.5, U-shaped", TSPFit(0, 0.4L, 1, 0.5L)},
-    {"TSP n = 4, m = a", TSPFit(10, 10, 12, 4)},
-    {"TSP n = 0.7, m = b", TSPFit(0, 2, 2, 0.7L)},
-    {"TSP n = 40, peaked", TSPFit(0, 0.5L, 1, 40)},
-    {"GTSP kink", GTSPFit(0, 1.5L, 5, 2.5L, 0.8L)},
-    {"GTSP n1 < 1", GTSPFit(0, 0.5L, 4, 0.6L, 3)},
-    {"UTSP jump down", UTSPFit(1, 2, 4, 3, 2, 0.4L)},
-    {"UTSP jump up", UTSPFit(0, 0.7L, 1, 1.5L, 0.9L, 2.5L)},
-    {"UTSP m = a", UTSPFit(0, 0, 3, 2, 3, 5)},
-    {"UTSP m = b", UTSPFit(-2, 1, 1, 2.2L, 3, 0.5L)},
-};
+using Case = test::FitCase;
+const auto& kCases = test::kFitCases;
 
 // The larger power: a relative error e of a ratio raised to it becomes n*e.
 extended Power(const FittedDistribution& f) { return std::max({f.N1, f.N3, 1 / f.N1, 1 / f.N3, 1.0L}); }
