@@ -13,6 +13,15 @@ namespace ostrevy {
 
 namespace {
 
+// The chart sizes below which the axes go without titles.
+constexpr qreal kTitledHeight = 260;
+constexpr qreal kTitledWidth = 360;
+// The chart height below which the title and the legend go too.
+constexpr qreal kLegendHeight = 190;
+// Properties that keep a chart's own title and legend setting.
+constexpr const char* kFullTitle = "fullTitle";
+constexpr const char* kLegendWanted = "legendWanted";
+
 // Decimals the labels of ticks `interval` apart need.
 int Decimals(extended interval) {
   int decimals = 0;
@@ -83,12 +92,30 @@ void AttachAxes(QChart* chart, QValueAxis* x, QValueAxis* y) {
 }
 
 void ReplaceChart(QChartView* view, QChart* chart) {
+  // Little room around the plot: the page's space goes to the data.
+  chart->setMargins(QMargins(4, 2, 4, 2));
+  chart->setBackgroundRoundness(0);
+  if (chart->layout()) chart->layout()->setContentsMargins(0, 0, 0, 0);
   QChart* old = view->chart();
   view->setChart(chart);
   delete old;
 }
 
 void FitTicksToSize(QChart* chart) {
+  // A small chart keeps its tick labels and drops first the axis titles,
+  // then the legend and its title, which would take the labels' room and be
+  // cut short themselves. The title is kept aside to come back.
+  const QSizeF size = chart->size();
+  for (QAbstractAxis* axis : chart->axes()) {
+    axis->setTitleVisible(size.height() >= kTitledHeight && size.width() >= kTitledWidth);
+  }
+  const bool low = size.height() < kLegendHeight;
+  if (chart->property(kFullTitle).isNull()) chart->setProperty(kFullTitle, chart->title());
+  chart->setTitle(low ? QString() : chart->property(kFullTitle).toString());
+  if (chart->legend()->property(kLegendWanted).isNull()) {
+    chart->legend()->setProperty(kLegendWanted, chart->legend()->isVisible());
+  }
+  chart->legend()->setVisible(!low && chart->legend()->property(kLegendWanted).toBool());
   chart->setPlotArea(QRectF());
   if (chart->layout()) chart->layout()->activate();
   const QRectF area = chart->plotArea();

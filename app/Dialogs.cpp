@@ -17,4 +17,8 @@ QString ToolkitDialogs::OpenFileName(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
+QString ToolkitDialogs::SaveFileName(QWidget* parent, const QString& suggested, const QString& filters) {
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"), suggested, filters);
+}
+
 }  // namespace ostrevy

@@ -16,6 +16,9 @@ class Dialogs {
   virtual void Error(QWidget* parent, const QString& text) = 0;
   // File-open dialog with one filter; an empty result means cancelled.
   virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+  // File-save dialog starting at a suggested path, with its filters (";;"
+  // between them); an empty result means cancelled.
+  virtual QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filters) = 0;
 };
 
 // The real boxes and dialog of the toolkit.
@@ -24,6 +27,7 @@ class ToolkitDialogs : public Dialogs {
   void Information(QWidget* parent, const QString& text) override;
   void Error(QWidget* parent, const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& filter) override;
+  QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filters) override;
 };
 
 }  // namespace ostrevy

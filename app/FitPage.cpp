@@ -67,13 +67,20 @@ QString ParameterLine(const TFitForm::FitData& fit) {
   return parts.join(QStringLiteral(",  "));
 }
 
-// The text a cut mark's legend entry gives: where the curve goes beyond.
+// The legend's text for the marks where the curve leaves the chart: the
+// peaks it reaches there. Short, so the legend keeps it whole at small sizes.
 QString PeakText(const std::vector<DensityCut>& cuts) {
   QStringList peaks;
+  bool unbounded = false;
   for (const DensityCut& cut : cuts) {
-    peaks << (std::isfinite(cut.Peak) ? Short(cut.Peak) : QStringLiteral("unbounded"));
+    if (std::isfinite(cut.Peak)) {
+      peaks << QString::number(static_cast<double>(cut.Peak), 'g', 4);
+    } else {
+      unbounded = true;
+    }
   }
-  return QStringLiteral("Density beyond the chart (peak %1)").arg(peaks.join(QStringLiteral(", ")));
+  if (unbounded) peaks.prepend(QStringLiteral("infinite"));
+  return (peaks.size() > 1 ? QStringLiteral("Peaks ") : QStringLiteral("Peak ")) + peaks.join(QStringLiteral(", "));
 }
 
 const QColor kOverlayColours[] = {QColor(0x20, 0x80, 0x30), QColor(0x80, 0x40, 0xa0), QColor(0xd0, 0x80, 0x10)};
@@ -182,7 +189,7 @@ void FitPage::Redraw() {
     // The area series does not own its line: tie it to the bars, so the
     // chart frees both together.
     edge->setParent(bars);
-    bars->setName(QStringLiteral("Sample (histogram)"));
+    bars->setName(QStringLiteral("Sample"));
     bars->setObjectName(QStringLiteral("Histogram"));
     bars->setProperty("bins", histogram.Bins());
     bars->setColor(kBarFill);

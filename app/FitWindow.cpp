@@ -1,7 +1,15 @@
 #include "app/FitWindow.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QSvgGenerator>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -9,12 +17,14 @@
 #include "app/Dialogs.h"
 #include "app/FitPage.h"
 #include "app/ProbabilityPage.h"
+#include "app/ProgramIcon.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
 
 TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   setObjectName(QStringLiteral("FitForm"));
+  setWindowIcon(ProgramIcon());
   // The main window keeps the focus when this one appears, and closing the
   // main window ends the program although this one is open.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -23,6 +33,19 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName(QStringLiteral("FitToolBar"));
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  saveAction_ = toolBar_->addAction(QStringLiteral("Save image..."), this, [this] { SaveImageAs(); });
+  saveAction_->setObjectName(QStringLiteral("SaveImage"));
+  saveAction_->setShortcut(QKeySequence::Save);
+  saveAction_->setToolTip(QStringLiteral("Save the page shown as PNG, SVG or PDF (Ctrl+S)"));
+  copyAction_ = toolBar_->addAction(QStringLiteral("Copy image"), this, [this] { CopyImage(); });
+  copyAction_->setObjectName(QStringLiteral("CopyImage"));
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setToolTip(QStringLiteral("Copy a picture of the page shown (Ctrl+C)"));
+  toolBar_->addSeparator();
+  // The same two actions on a right click anywhere a page leaves it to us.
+  addAction(saveAction_);
+  addAction(copyAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   QAction* compare = toolBar_->addAction(QStringLiteral("Compare"), this, &TFitForm::CompareRequested);
   compare->setObjectName(QStringLiteral("CompareAction"));
   compare->setToolTip(QStringLiteral("Compare all six models on this sample (Ctrl+K)"));
@@ -90,6 +113,58 @@ void TFitForm::ShowNotice(const QString& text, QAction* action) {
   notice_ = text;
   noticeAction_ = text.isEmpty() ? nullptr : action;
   emit DecorationChanged();
+}
+
+QString TFitForm::SuggestedImageName() const {
+  if (sample_.FileName.isEmpty()) return QStringLiteral("fit.png");
+  const QFileInfo data(sample_.FileName);
+  const QString model = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("sample");
+  return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + model + QStringLiteral(".png"));
+}
+
+QString TFitForm::SaveImage(const QString& fileName) {
+  QWidget* page = pages_->currentWidget();
+  QString name = fileName;
+  QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
+    name += QStringLiteral(".png");
+    suffix = QStringLiteral("png");
+  }
+  if (suffix == QLatin1String("png")) return page->grab().save(name, "PNG") ? name : QString();
+  // The vector formats: the page drawn at its size on screen, one unit a pixel.
+  const QSize size = page->size();
+  QPainter painter;
+  if (suffix == QLatin1String("svg")) {
+    QSvgGenerator svg;
+    svg.setFileName(name);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(windowTitle());
+    svg.setResolution(96);  // the size in CSS pixels, as browsers show it
+    if (!painter.begin(&svg)) return QString();
+    page->render(&painter);
+    return painter.end() ? name : QString();
+  }
+  QPdfWriter pdf(name);
+  pdf.setTitle(windowTitle());
+  pdf.setResolution(72);
+  pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  if (!painter.begin(&pdf)) return QString();
+  page->render(&painter);
+  return painter.end() ? name : QString();
+}
+
+void TFitForm::CopyImage() { QGuiApplication::clipboard()->setPixmap(pages_->currentWidget()->grab()); }
+
+void TFitForm::SaveImageAs() {
+  const QString name = dialogs_.SaveFileName(
+      this, SuggestedImageName(), QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"));
+  if (name.isEmpty()) return;
+  if (SaveImage(name).isEmpty()) {
+    dialogs_.Error(this, QStringLiteral("The image could not be written to ") + QDir::toNativeSeparators(name) +
+                             QLatin1Char('.'));
+  }
 }
 
 void TFitForm::UpdateTitle() {

@@ -96,6 +96,19 @@ class TFitForm : public QWidget {
   // The title of the density chart for a model and its log-likelihood.
   static QString Title(const QString& model, extended logLik);
 
+  // ---- pictures of the page shown ----
+  // The path the save dialog suggests: <data file>-<model>.png beside the
+  // data file ("fit.png" without a sample).
+  QString SuggestedImageName() const;
+  // Saves the page shown as PNG, SVG or PDF, chosen by the name's suffix (a
+  // name without one of these gets ".png"). Returns the path written, or an
+  // empty string when the file could not be written.
+  QString SaveImage(const QString& fileName);
+  // Puts a picture of the page shown on the clipboard.
+  void CopyImage();
+  // "Save image...": asks for a path through the dialogs seam and saves.
+  void SaveImageAs();
+
  signals:
   void SampleChanged();
   void FitChanged();
@@ -113,6 +126,8 @@ class TFitForm : public QWidget {
   Dialogs& dialogs_;
   QToolBar* toolBar_;
   QTabWidget* pages_;
+  QAction* saveAction_;
+  QAction* copyAction_;
   SampleData sample_;
   std::optional<FitData> fit_;
   QMap<QString, Overlay> overlays_;

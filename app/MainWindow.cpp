@@ -25,6 +25,7 @@
 #include "app/UncertaintyPage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
+#include "app/ProgramIcon.h"
 #include "app/WindowSet.h"
 #include "text/NumberText.h"
 #include "ui_MainWindow.h"
@@ -99,6 +100,7 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   base.setPixelSize(10);
   setFont(base);
   ui_->setupUi(this);
+  setWindowIcon(ProgramIcon());
   move(290, 54);
   FitLabelsToText();
 

@@ -6,7 +6,7 @@ set -euo pipefail
 # desktop-file-utils checks the desktop entry in the tests; xvfb (xvfb-run, with
 # xauth) is the display the README's screenshots are taken on.
 PACKAGES=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
+          qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev
           libxkbcommon-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core locales desktop-file-utils

@@ -4,10 +4,17 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QSvgRenderer>
+#include <QValueAxis>
 #include <QFile>
 #include <QLineSeries>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QPointer>
@@ -38,6 +45,10 @@ class FitViewTest : public WindowFixture {
   void parametersShownWithTheChart_data();
   void parametersShownWithTheChart();
   void probabilityPlots();
+  void spikingDensityIsCapped();
+  void chartsLineUpAndStayReadable();
+  void saveAndCopyImage_data();
+  void saveAndCopyImage();
   void manyEstimatesLeaveNothingBehind();
 
  private:
@@ -417,6 +428,144 @@ void FitViewTest::probabilityPlots() {
   QCOMPARE(diagonal[1].x(), diagonal[1].y());
   QVERIFY(diagonal[0].x() <= 10 && diagonal[1].x() >= 30);
   QVERIFY(Chart("PPChart")->title().contains("GTSP"));
+}
+
+void FitViewTest::spikingDensityIsCapped() {
+  // J-shaped: most values crowded just below the upper bound, a few spread
+  // below. The UTSP's density there rises far above the histogram.
+  QByteArray file;
+  for (const char* v : {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8"}) file += QByteArray(v) + "\n";
+  for (int i = 0; i < 40; ++i) file += QByteArray::number(0.95 + 0.00025 * i) + "\n";
+  Load(file);
+  Parameters("0", "0.5", "1", "2");
+  Choose(0, 3);
+  Click("Button2");
+  QVERIFY2(dialogs_.errors.isEmpty(), qPrintable(dialogs_.errors.join(";")));
+  double top = 0;
+  for (const QPointF& p : Series<QAreaSeries>("DensityChart", "Histogram")->upperSeries()->points()) {
+    top = std::max(top, p.y());
+  }
+  const QList<QPointF> curve = Points("DensityChart", "FittedDensity");
+  const FittedDistribution fit = Fit()->CurrentFit()->Outcome.Results.Fit;
+  const double peak = static_cast<double>(std::max(DensityLeftOfM(fit), DensityRightOfM(fit)));
+  QVERIFY2(peak > 3 * kDensityCapMultiple * top, qPrintable(QString("peak %1, histogram %2").arg(peak).arg(top)));
+
+  // The axis ends within a tick above the cap of 3 times the histogram's
+  // top; the curve is cut there and each place it leaves is marked.
+  auto* y = qobject_cast<QValueAxis*>(Chart("DensityChart")->axes(Qt::Vertical).front());
+  const double cap = static_cast<double>(kDensityCapMultiple) * top;
+  QVERIFY2(y->max() >= cap * (1 - 1e-9) && y->max() <= cap + y->tickInterval() * 1.001,
+           qPrintable(QString("axis %1, cap %2").arg(y->max()).arg(cap)));
+  int atTop = 0;
+  for (const QPointF& p : curve) {
+    QVERIFY(p.y() <= y->max());
+    atTop += p.y() >= y->max() * (1 - 1e-6);
+  }
+  QVERIFY(atTop > 0);
+  auto* cut = Series<QScatterSeries>("DensityChart", "DensityCut");
+  QVERIFY(cut->count() >= 1);
+  QVERIFY2(cut->name().contains("peak", Qt::CaseInsensitive), qPrintable(cut->name()));
+  for (const QPointF& mark : cut->points()) QVERIFY(mark.x() >= fit.A && mark.x() <= fit.B);
+
+  // A fit well inside the histogram keeps the plain axis and has no mark.
+  Parameters("0", "0.5", "1", "2");
+  Choose(0, 0);
+  Click("Button2");
+  QVERIFY(!HasSeries("DensityChart", "DensityCut"));
+}
+
+void FitViewTest::chartsLineUpAndStayReadable() {
+  Estimate(1, 1);
+  // Small: no label, title or tick cut short to "...".
+  Fit()->resize(400, 350);
+  for (const QString& page : {QString("Fit"), QString("P-P/Q-Q")}) {
+    ShowPage(page);
+    for (QChartView* view : Fit()->findChildren<QChartView*>()) {
+      if (!view->isVisible()) continue;
+      int labels = 0;
+      for (QGraphicsItem* item : view->scene()->items()) {
+        if (!item->isVisible()) continue;
+        QString text;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
+        if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = t->text();
+        labels += !text.isEmpty();
+        QVERIFY2(!text.contains("...") && !text.contains(QChar(0x2026)), qPrintable(view->objectName() + ": " + text));
+      }
+      QVERIFY2(labels >= 6, qPrintable(view->objectName()));  // the ticks still have labels
+    }
+  }
+  // The two charts of the Fit page share the x range and line up, at any size.
+  for (const QSize size : {QSize(400, 350), QSize(900, 700)}) {
+    Fit()->resize(size);
+    ShowPage("Fit");
+    auto* x1 = qobject_cast<QValueAxis*>(Chart("DensityChart")->axes(Qt::Horizontal).front());
+    auto* x2 = qobject_cast<QValueAxis*>(Chart("CdfChart")->axes(Qt::Horizontal).front());
+    QCOMPARE(x1->min(), x2->min());
+    QCOMPARE(x1->max(), x2->max());
+    QCOMPARE(x1->tickInterval(), x2->tickInterval());
+    QCOMPARE(Chart("DensityChart")->plotArea().left(), Chart("CdfChart")->plotArea().left());
+    QCOMPARE(Chart("DensityChart")->plotArea().right(), Chart("CdfChart")->plotArea().right());
+  }
+}
+
+void FitViewTest::saveAndCopyImage_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("PNG") << "fit.png" << "fit.png";
+  QTest::newRow("SVG") << "fit.svg" << "fit.svg";
+  QTest::newRow("PDF") << "fit.PDF" << "fit.PDF";
+  QTest::newRow("no known suffix: PNG") << "fit" << "fit.png";
+}
+
+void FitViewTest::saveAndCopyImage() {
+  QFETCH(QString, answer);
+  QFETCH(QString, written);
+  Estimate(1, 0);
+  QWidget* page = ShowPage("P-P/Q-Q");
+  const QString data = QFileInfo(QStringLiteral("sample%1.txt").arg(files_)).completeBaseName();
+  dialogs_.saveAnswers << dir_.filePath(answer);
+  Fit()->findChild<QAction*>("SaveImage")->trigger();
+  QCOMPARE(dialogs_.suggested, QStringList{dir_.filePath(data + "-triangular-bounds.png")});
+  QCOMPARE(dialogs_.errors, QStringList());
+  const QString name = dir_.filePath(written);
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix == "png") {
+    QCOMPARE(QImage(name).size(), page->size() * page->devicePixelRatio());
+  } else if (suffix == "svg") {
+    QSvgRenderer svg(name);
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), page->size()));
+  } else {
+    QFile pdf(name);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    const qsizetype box = bytes.indexOf("/MediaBox");
+    const QRegularExpressionMatch mediaBox =
+        QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(bytes.mid(box, 60)));
+    QVERIFY(mediaBox.hasMatch());
+    QCOMPARE(mediaBox.captured(1).toDouble(), page->width());
+    QCOMPARE(mediaBox.captured(2).toDouble(), page->height());
+  }
+  // Cancelled: nothing more written, nothing said; a folder that is not
+  // there: said.
+  const QStringList files = QDir(dir_.path()).entryList();
+  Fit()->findChild<QAction*>("SaveImage")->trigger();
+  QCOMPARE(QDir(dir_.path()).entryList(), files);
+  dialogs_.saveAnswers << dir_.filePath("missing/fit.png");
+  Fit()->findChild<QAction*>("SaveImage")->trigger();
+  QCOMPARE(dialogs_.errors.size(), 1);
+
+  // Copy image: the page's picture on the clipboard. Both actions are also
+  // on the right-click menu, and the view carries the program's icon.
+  QApplication::clipboard()->clear();
+  Fit()->findChild<QAction*>("CopyImage")->trigger();
+  QCOMPARE(QApplication::clipboard()->image().size(), page->size() * page->devicePixelRatio());
+  QCOMPARE(Fit()->contextMenuPolicy(), Qt::ActionsContextMenu);
+  QVERIFY(Fit()->actions().contains(Fit()->findChild<QAction*>("SaveImage")));
+  QVERIFY(Fit()->actions().contains(Fit()->findChild<QAction*>("CopyImage")));
+  QVERIFY(!Fit()->windowIcon().isNull());
+  QVERIFY(!Window()->windowIcon().isNull());
 }
 
 int main(int argc, char** argv) {

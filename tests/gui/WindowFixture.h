@@ -25,6 +25,8 @@ class RecordingDialogs : public ostrevy::Dialogs {
   QStringList errors;
   QStringList filters;
   QStringList fileAnswers;     // answered in turn; none left means cancel
+  QStringList saveAnswers;     // the save dialog's answers, likewise
+  QStringList suggested;       // the paths the save dialog suggested
   QList<bool> waitShownAtBox;  // was the wait label visible when a box opened
   QLabel* waitLabel = nullptr;
 
@@ -39,6 +41,10 @@ class RecordingDialogs : public ostrevy::Dialogs {
   QString OpenFileName(QWidget*, const QString& filter) override {
     filters << filter;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+  }
+  QString SaveFileName(QWidget*, const QString& suggestedName, const QString&) override {
+    suggested << suggestedName;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
   }
 };
 

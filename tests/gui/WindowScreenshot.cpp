@@ -29,6 +29,7 @@ class ScriptedDialogs : public ostrevy::Dialogs {
   void Information(QWidget*, const QString& text) override { qWarning("Information: %s", qPrintable(text)); }
   void Error(QWidget*, const QString& text) override { qWarning("Ostrevy: %s", qPrintable(text)); }
   QString OpenFileName(QWidget*, const QString&) override { return file; }
+  QString SaveFileName(QWidget*, const QString&, const QString&) override { return QString(); }
 };
 
 void Settle() {
