@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/BestFitNotice.h"
 #include "app/Dialogs.h"
 #include "app/FitPage.h"
 #include "app/ProbabilityPage.h"
@@ -65,6 +66,9 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   // The pages, in the order of their tabs.
   AddPage(new FitPage(*this), QStringLiteral("Fit"));
   AddPage(new ProbabilityPage(*this), QStringLiteral("P-P/Q-Q"));
+
+  // After an estimate with estimated bounds: the best fit, when better.
+  bestFit_ = new BestFitNotice(*this);
 
   UpdateTitle();
   resize(620, 700);

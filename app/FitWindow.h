@@ -15,6 +15,7 @@ class QToolBar;
 
 namespace ostrevy {
 
+class BestFitNotice;
 class Dialogs;
 
 // The fit view: a window of its own beside the main window, with a toolbar
@@ -85,6 +86,8 @@ class TFitForm : public QWidget {
   void ShowNotice(const QString& text, QAction* action = nullptr);
   const QMap<QString, Overlay>& Overlays() const { return overlays_; }
   const QString& Notice() const { return notice_; }
+  // The search for a better fit than the estimate shown.
+  BestFitNotice* BestFitSearch() const { return bestFit_; }
   QAction* NoticeAction() const { return noticeAction_; }
 
   // ---- for the main window ----
@@ -133,6 +136,7 @@ class TFitForm : public QWidget {
   QMap<QString, Overlay> overlays_;
   QString notice_;
   QAction* noticeAction_ = nullptr;
+  BestFitNotice* bestFit_ = nullptr;
 };
 
 }  // namespace ostrevy

@@ -5,6 +5,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -22,7 +27,9 @@
 #include <algorithm>
 
 #include "WindowFixture.h"
+#include "app/BestFitNotice.h"
 #include "app/FitWindow.h"
+#include "analysis/BestFit.h"
 #include "analysis/FitPlot.h"
 #include "analysis/ProbabilityPlots.h"
 #include "analysis/Quantile.h"
@@ -49,6 +56,9 @@ class FitViewTest : public WindowFixture {
   void chartsLineUpAndStayReadable();
   void saveAndCopyImage_data();
   void saveAndCopyImage();
+  void betterFitLineAndItsCurves();
+  void degenerateEstimateIsNamed();
+  void bestFitOfAnotherSampleIsDropped();
   void manyEstimatesLeaveNothingBehind();
 
  private:
@@ -90,6 +100,16 @@ class FitViewTest : public WindowFixture {
       }
     }
     qFatal("no page %s", qPrintable(title));
+  }
+  // Waits for the best-fit search of the fit shown; what it found.
+  const BestFit& AwaitBestFit() {
+    BestFitNotice* search = Fit()->BestFitSearch();
+    if (search->Running()) {
+      QSignalSpy finished(search, &BestFitNotice::Finished);
+      if (!finished.wait(10000)) qFatal("no best fit arrived");
+    }
+    if (!search->Found()) qFatal("no best fit");
+    return *search->Found();
   }
   static constexpr const char* kTwelve = "12.4\n15\n16.2\n17.6\n18.4\n19.4\n19.4\n21\n22.2\n23.6\n25.4\n27.8\n";
   // Sends a drag of the given urls and, when it is taken, the drop, to a widget.
@@ -566,6 +586,107 @@ void FitViewTest::saveAndCopyImage() {
   QVERIFY(Fit()->actions().contains(Fit()->findChild<QAction*>("CopyImage")));
   QVERIFY(!Fit()->windowIcon().isNull());
   QVERIFY(!Window()->windowIcon().isNull());
+}
+
+void FitViewTest::betterFitLineAndItsCurves() {
+  // The search stops at an interior maximum; the best fit has m = b = 0.8.
+  Load("0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+  Parameters("0", "0.5", "1");
+  Choose(1, 0);
+  Click("Button2");
+  const QStringList fields = Fields();
+  const BestFit& best = AwaitBestFit();
+  QVERIFY(best.Better);
+  QCOMPARE(QString::number(static_cast<double>(best.LogLik), 'f', 3), QString("1.740"));
+  QCOMPARE(static_cast<double>(best.M), 0.8);
+  QCOMPARE(static_cast<double>(best.B), 0.8);
+
+  // One line, the analysis' own, with its button; the fields stay the search's.
+  const QString line = QString::fromStdString(BetterFitLine(best));
+  QVERIFY(line.startsWith("A better fit exists: log-likelihood 1.740"));
+  QCOMPARE(Fit()->findChild<QLabel*>("FitNotice")->text(), line);
+  QVERIFY(!Fit()->findChild<QWidget*>("FitNoticeBar")->isHidden());
+  QCOMPARE(Fields(), fields);
+
+  // Both fits on both charts, each named.
+  QCOMPARE(Series("DensityChart", "FittedDensity")->name(), QString("Fitted density"));
+  for (const QString& chart : {QString("DensityChart"), QString("CdfChart")}) {
+    QLineSeries* overlay = Series(chart, chart == "DensityChart" ? "OverlayDensity:best-fit" : "OverlayCdf:best-fit");
+    QCOMPARE(overlay->name(), QString("Best fit"));
+    QCOMPARE(overlay->points().back().x(), 0.8);
+    QCOMPARE(overlay->attachedAxes().size(), 2);
+  }
+
+  // The button: the eight fields in a read-only table, copied as label<TAB>text lines.
+  auto* button = Fit()->findChild<QToolButton*>("FitNoticeButton");
+  QVERIFY(!button->isHidden());
+  button->defaultAction()->trigger();
+  auto* dialog = Fit()->findChild<QDialog*>("BestFitDialog");
+  QVERIFY(dialog && dialog->isVisible());
+  auto* table = dialog->findChild<QTableWidget*>("BestFitTable");
+  QCOMPARE(table->rowCount(), 8);
+  QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+  const BestFitFields expected = FieldsOf(best);
+  QString lines;
+  for (int row = 0; row < 8; ++row) {
+    QCOMPARE(table->item(row, 0)->text(), QString(ResultLabel(row)));
+    QCOMPARE(table->item(row, 1)->text(), QString::fromStdString(expected.Texts[row]).trimmed());
+    lines += table->item(row, 0)->text() + "\t" + table->item(row, 1)->text() + "\n";
+  }
+  QVERIFY(lines.contains("Log-Likelihood\t1.740"));
+  QApplication::clipboard()->clear();
+  QTest::mouseClick(dialog->findChild<QPushButton*>("CopyBestFit"), Qt::LeftButton);
+  QCOMPARE(QApplication::clipboard()->text(), lines);
+  QApplication::clipboard()->clear();
+  QApplication::setActiveWindow(dialog);  // as a click on it would
+  table->setFocus();
+  QTest::keySequence(table, QKeySequence::Copy);
+  QCOMPARE(QApplication::clipboard()->text(), lines);
+  dialog->close();
+
+  // A fixed-bounds estimate of the same sample: no search, no notice, no overlay.
+  Choose(0, 0);
+  Click("Button2");
+  QVERIFY(!Fit()->BestFitSearch()->Running());
+  QVERIFY(Fit()->Notice().isEmpty());
+  QVERIFY(Fit()->Overlays().isEmpty());
+  QVERIFY(!HasSeries("DensityChart", "OverlayDensity:best-fit"));
+}
+
+void FitViewTest::degenerateEstimateIsNamed() {
+  // U-shaped: the TSP search ends with n < 1, where the likelihood has no maximum.
+  QByteArray file;
+  const FittedDistribution u = TSPFit(0, 0.5, 1, 0.5);
+  for (int i = 1; i <= 30; ++i) file += QByteArray::number(static_cast<double>(Quantile(u, (i - 0.5L) / 30)), 'g', 17) + "\n";
+  Load(file);
+  Parameters("-1", "0.5", "2");
+  Choose(1, 1);
+  Click("Button2");
+  QVERIFY(Text("Panel4").toDouble() < 1);
+  const BestFit& best = AwaitBestFit();
+  QVERIFY(best.SearchNBelowOne);
+  QStringList expected;
+  for (const std::string& notice : BestFitNotices(best)) expected << QString::fromStdString(notice);
+  QVERIFY(expected.size() >= 2);
+  const QString shown = Fit()->findChild<QLabel*>("FitNotice")->text();
+  QCOMPARE(shown, expected.join("\n"));
+  QVERIFY2(shown.contains("< 1: there the likelihood has no maximum"), qPrintable(shown));
+  QVERIFY(HasSeries("DensityChart", "OverlayDensity:best-fit"));
+}
+
+void FitViewTest::bestFitOfAnotherSampleIsDropped() {
+  // A new file read (or a new estimate) before the search ends: its answer
+  // is not shown against the sample or fit that replaced its own.
+  Load("0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+  Parameters("0", "0.5", "1");
+  Choose(1, 0);
+  Click("Button2");
+  Load("0.5\n1.5\n2.5\n");
+  QVERIFY(!Fit()->BestFitSearch()->Running());
+  QTest::qWait(500);
+  QVERIFY(Fit()->Notice().isEmpty());
+  QVERIFY(Fit()->Overlays().isEmpty());
+  QVERIFY(!Fit()->BestFitSearch()->Found());
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,160 @@
+#include "app/BestFitNotice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/FitWindow.h"
+
+namespace ostrevy {
+
+namespace {
+
+// The best fit for an estimate of `values`, or nothing when there is none to
+// offer (the estimate's bounds were not estimated, or the search failed).
+std::optional<BestFit> Search(const std::vector<extended>& values, ModelChoice model,
+                              const EstimateResults& results) {
+  try {
+    auto store = std::make_unique<TBetaCalcForm>();
+    LoadSample(*store, values);
+    EstimateInput input;
+    SelectModel(model, input);
+    return BestFitOfEstimate(*store, input, results);
+  } catch (...) {
+    // A sample the search cannot take: nothing to say beside the estimate.
+    return std::nullopt;
+  }
+}
+
+// The eight fields as label<TAB>text lines.
+QString FieldLines(const BestFitFields& fields) {
+  QString text;
+  for (int field = 0; field < kResultFieldCount; ++field) {
+    text += QString::fromUtf8(ResultLabel(field)) + QLatin1Char('\t') +
+            QString::fromStdString(fields.Texts[field]).trimmed() + QLatin1Char('\n');
+  }
+  return text;
+}
+
+// A read-only table whose Ctrl+C copies all its rows as label<TAB>text lines
+// (an item view would copy its current cell alone).
+class FieldsTable : public QTableWidget {
+ public:
+  FieldsTable(const QString& lines, QWidget* parent) : QTableWidget(kResultFieldCount, 2, parent), lines_(lines) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event == QKeySequence::Copy) {
+      QApplication::clipboard()->setText(lines_);
+      event->accept();
+      return;
+    }
+    QTableWidget::keyPressEvent(event);
+  }
+
+ private:
+  QString lines_;
+};
+
+}  // namespace
+
+BestFitNotice::BestFitNotice(TFitForm& form) : QObject(&form), form_(form) {
+  setObjectName(QStringLiteral("BestFitNotice"));
+  showFields_ = new QAction(QStringLiteral("Show best fit..."), this);
+  showFields_->setObjectName(QStringLiteral("ShowBestFit"));
+  showFields_->setToolTip(QStringLiteral("The best fit's eight fields, to read or copy"));
+  connect(showFields_, &QAction::triggered, this, &BestFitNotice::ShowFields);
+  connect(&form_, &TFitForm::SampleChanged, this, &BestFitNotice::Restart);
+  connect(&form_, &TFitForm::FitChanged, this, &BestFitNotice::Restart);
+}
+
+BestFitNotice::~BestFitNotice() {
+  // A search still running works on copies of its own; wait for it to end,
+  // so it never outlives the program's objects. Its result is dropped.
+  for (const QPointer<QThread>& thread : threads_) {
+    if (thread) thread->wait();
+  }
+}
+
+void BestFitNotice::Restart() {
+  ++generation_;
+  found_.reset();
+  running_ = false;
+  threads_.removeAll(nullptr);
+  const TFitForm::FitData* fit = form_.CurrentFit();
+  if (!fit || !BoundsEstimated(fit->Model) || !fit->Outcome.Results.BoundsEstimated) return;
+  running_ = true;
+  QThread* thread = QThread::create(
+      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model,
+       results = fit->Outcome.Results] {
+        std::optional<BestFit> found = Search(values, model, results);
+        QMetaObject::invokeMethod(
+            this, [this, generation, found = std::move(found)]() mutable { Arrived(generation, std::move(found)); },
+            Qt::QueuedConnection);
+      });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  threads_ << thread;
+  thread->start();
+}
+
+void BestFitNotice::Arrived(std::uint64_t generation, std::optional<BestFit> found) {
+  if (generation != generation_) return;  // for a sample or fit no longer shown
+  running_ = false;
+  found_ = std::move(found);
+  if (found_) {
+    QStringList lines;
+    for (const std::string& line : BestFitNotices(*found_)) lines << QString::fromStdString(line);
+    if (found_->Better) {
+      form_.SetOverlay(kOverlayKey, QStringLiteral("Best fit"), found_->Fit);
+    }
+    form_.ShowNotice(lines.join(QLatin1Char('\n')), found_->Better ? showFields_ : nullptr);
+  }
+  emit Finished();
+}
+
+void BestFitNotice::ShowFields() {
+  if (!found_) return;
+  const BestFitFields fields = FieldsOf(*found_);
+  auto* dialog = new QDialog(&form_);
+  dialog->setObjectName(QStringLiteral("BestFitDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Best fit"));
+  const QString lines = FieldLines(fields);
+  auto* table = new FieldsTable(lines, dialog);
+  table->setObjectName(QStringLiteral("BestFitTable"));
+  table->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int field = 0; field < kResultFieldCount; ++field) {
+    table->setItem(field, 0, new QTableWidgetItem(QString::fromUtf8(ResultLabel(field))));
+    table->setItem(field, 1, new QTableWidgetItem(QString::fromStdString(fields.Texts[field]).trimmed()));
+  }
+  table->resizeColumnsToContents();
+  table->horizontalHeader()->setStretchLastSection(true);
+  const auto copy = [lines] { QApplication::clipboard()->setText(lines); };
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  QPushButton* copyButton = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+  copyButton->setObjectName(QStringLiteral("CopyBestFit"));
+  connect(copyButton, &QPushButton::clicked, dialog, copy);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  auto* shortcut = new QShortcut(QKeySequence::Copy, dialog);
+  connect(shortcut, &QShortcut::activated, dialog, copy);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(table);
+  layout->addWidget(buttons);
+  dialog->resize(420, 320);
+  dialog->show();
+}
+
+}  // namespace ostrevy
