@@ -4,31 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/Quantile.h"
+
 namespace ostrevy {
 
 extended PlottingPosition(int i, int count) {
   const extended c = count <= 10 ? 0.375L : 0.5L;
   return (static_cast<extended>(i) - c) / (static_cast<extended>(count) + 1 - 2 * c);
-}
-
-extended FittedQuantile(const FittedDistribution& fit, extended p) {
-  if (!(p > 0)) return fit.A;
-  if (!(p < 1)) return fit.B;
-  // else 0 < p < 1. On the unit scale the left piece holds the mass
-  // w alpha m / n1 and the right one w (1 - m) / n3; each piece's
-  // distribution function is a power of its ratio, inverted directly.
-  const extended width = fit.B - fit.A;
-  const extended m = std::clamp((fit.M - fit.A) / width, 0.0L, 1.0L);
-  const extended mc = std::clamp((fit.B - fit.M) / width, 0.0L, 1.0L);
-  const extended w = fit.N1 * fit.N3 / (fit.Alpha * m * fit.N3 + mc * fit.N1);
-  const extended leftMass = fit.M > fit.A ? w * fit.Alpha * m / fit.N1 : 0;
-  if (p <= leftMass) {
-    return fit.A + (fit.M - fit.A) * std::pow(p / leftMass, 1 / fit.N1);
-  }
-  // else the right piece: 1 - p = w (1 - m) / n3 * ratio^n3
-  const extended rightMass = w * mc / fit.N3;
-  const extended ratio = std::pow(std::min((1 - p) / rightMass, 1.0L), 1 / fit.N3);
-  return fit.B - (fit.B - fit.M) * ratio;
 }
 
 std::vector<PlotPoint> ProbabilityPoints(const FittedDistribution& fit, const std::vector<extended>& sorted) {
@@ -44,7 +26,7 @@ std::vector<PlotPoint> QuantilePoints(const FittedDistribution& fit, const std::
   points.reserve(sorted.size());
   const int count = static_cast<int>(sorted.size());
   for (int i = 0; i < count; ++i) {
-    points.push_back({FittedQuantile(fit, PlottingPosition(i + 1, count)), sorted[i]});
+    points.push_back({Quantile(fit, PlottingPosition(i + 1, count)), sorted[i]});
   }
   return points;
 }

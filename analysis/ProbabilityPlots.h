@@ -14,15 +14,11 @@ namespace ostrevy {
 // (i - c) / (count + 1 - 2c), with c = 3/8 up to 10 values and 1/2 above.
 extended PlottingPosition(int i, int count);
 
-// The inverse of the fitted distribution function: the x in [A, B] with
-// Cdf(fit, x) = p, for p in [0, 1] (A at 0, B at 1).
-extended FittedQuantile(const FittedDistribution& fit, extended p);
-
 // P-P: the fitted distribution function at each value (X) against the
 // value's plotting position (Y).
 std::vector<PlotPoint> ProbabilityPoints(const FittedDistribution& fit, const std::vector<extended>& sorted);
 
-// Q-Q: the fitted quantile at each value's plotting position (X) against the
+// Q-Q: the fitted quantile (Quantile, analysis/Quantile.h) at each value's plotting position (X) against the
 // value itself (Y).
 std::vector<PlotPoint> QuantilePoints(const FittedDistribution& fit, const std::vector<extended>& sorted);
 

@@ -1,5 +1,6 @@
 #include "app/ChartSupport.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -67,6 +68,27 @@ QLineSeries* MakeLine(const QString& name, const QString& objectName, const std:
   }
   series->replace(list);
   return series;
+}
+
+QAreaSeries* MakeHistogram(const Histogram& histogram, const QString& name, const QString& objectName,
+                           const QString& outlineName, const QColor& fill, const QColor& border) {
+  std::vector<PlotPoint> outline;
+  if (histogram.Bins() > 0) outline.push_back({histogram.Edges.front(), 0});
+  for (int i = 0; i < histogram.Bins(); ++i) {
+    outline.push_back({histogram.Edges[i], histogram.Heights[i]});
+    outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
+    outline.push_back({histogram.Edges[i + 1], 0});
+  }
+  QLineSeries* edge = MakeLine(QString(), outlineName, outline);
+  auto* bars = new QAreaSeries(edge);
+  // The area series does not own its line: tie it to the bars.
+  edge->setParent(bars);
+  bars->setName(name);
+  bars->setObjectName(objectName);
+  bars->setProperty("bins", histogram.Bins());
+  bars->setColor(fill);
+  bars->setBorderColor(border);
+  return bars;
 }
 
 void SetTickInterval(QValueAxis* axis, extended interval) {

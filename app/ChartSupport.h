@@ -5,7 +5,9 @@
 #include "analysis/FitPlot.h"
 #include "text/Extended.h"
 
+class QAreaSeries;
 class QChart;
+class QColor;
 class QChartView;
 class QLineSeries;
 class QValueAxis;
@@ -19,6 +21,12 @@ QChartView* MakeChartView(QWidget* parent, const QString& objectName);
 
 // A line through the finite points only (the chart takes no others).
 QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points);
+
+// The histogram as bars: each bar drawn up, across and down again, so the
+// bars show apart. The outline line belongs to the bars (the chart frees
+// both together).
+QAreaSeries* MakeHistogram(const Histogram& histogram, const QString& name, const QString& objectName,
+                           const QString& outlineName, const QColor& fill, const QColor& border);
 
 // A value axis over [lo, hi] with ticks at whole multiples of `interval`.
 QValueAxis* MakeAxis(const QString& title, double lo, double hi, extended interval);

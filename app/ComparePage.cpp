@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "analysis/FitPlot.h"
+#include "app/ChartSupport.h"
 
 namespace ostrevy {
 
@@ -73,40 +74,13 @@ QString NumberText(extended v) {
 }
 
 
-QLineSeries* Line(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
-  auto* series = new QLineSeries;
-  series->setName(name);
-  series->setObjectName(objectName);
-  QList<QPointF> list;
-  list.reserve(static_cast<qsizetype>(points.size()));
-  for (const PlotPoint& p : points) {
-    const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
-    if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);
-  }
-  series->replace(list);
-  return series;
-}
-
 void Attach(QChart* chart, const QString& xTitle, double left, double right, const QString& yTitle, double top) {
-  auto* x = new QValueAxis;
-  x->setTitleText(xTitle);
-  x->setRange(left, right);
-  auto* y = new QValueAxis;
-  y->setTitleText(yTitle);
-  y->setRange(0, top);
+  auto* x = MakeAxis(xTitle, left, right, NiceTickInterval(right - left, 8));
+  auto* y = MakeAxis(yTitle, 0, top, NiceTickInterval(top, 5));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
-  for (QAbstractSeries* s : chart->series()) {
-    s->attachAxis(x);
-    s->attachAxis(y);
-  }
+  AttachAxes(chart, x, y);
   chart->legend()->setAlignment(Qt::AlignRight);
-}
-
-void Replace(QChartView* view, QChart* chart) {
-  QChart* old = view->chart();
-  view->setChart(chart);
-  delete old;
 }
 
 // What the worker thread hands back; read by the page once the thread ended.
@@ -169,12 +143,8 @@ ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setStretchLastSection(true);
 
-  densityView_ = new QChartView(this);
-  densityView_->setObjectName(QStringLiteral("CompareDensityChart"));
-  densityView_->setRenderHint(QPainter::Antialiasing);
-  cdfView_ = new QChartView(this);
-  cdfView_->setObjectName(QStringLiteral("CompareCdfChart"));
-  cdfView_->setRenderHint(QPainter::Antialiasing);
+  densityView_ = MakeChartView(this, QStringLiteral("CompareDensityChart"));
+  cdfView_ = MakeChartView(this, QStringLiteral("CompareCdfChart"));
   auto* charts = new QHBoxLayout;
   charts->addWidget(densityView_, 1);
   charts->addWidget(cdfView_, 1);
@@ -215,8 +185,8 @@ void ComparePage::SetSample(std::vector<extended> sorted, const FitStart& start)
   start_ = start;
   result_.reset();
   table_->setRowCount(0);
-  Replace(densityView_, new QChart);
-  Replace(cdfView_, new QChart);
+  ReplaceChart(densityView_, new QChart);
+  ReplaceChart(cdfView_, new QChart);
   status_->setText(sample_.empty() ? QStringLiteral("No sample: read an ordered data file first")
                                    : QStringLiteral("%1 values; press Compare").arg(sample_.size()));
   SetBusy(worker_ != nullptr);
@@ -373,20 +343,10 @@ void ComparePage::Redraw() {
     if (const ComparisonRow* best = result_->Best()) {
       ceiling = std::max(ceiling, DensityCeiling(best->Outcome.Results.Fit, histogram));
     }
-    std::vector<PlotPoint> outline;
-    if (histogram.Bins() > 0) outline.push_back({histogram.Edges.front(), 0});
-    for (int i = 0; i < histogram.Bins(); ++i) {
-      outline.push_back({histogram.Edges[i], histogram.Heights[i]});
-      outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
-      outline.push_back({histogram.Edges[i + 1], 0});
-    }
-    auto* bars = new QAreaSeries(Line(QString(), QStringLiteral("CompareHistogramOutline"), outline));
-    bars->setName(QStringLiteral("Sample"));
-    bars->setObjectName(QStringLiteral("CompareHistogram"));
-    bars->setColor(QColor(0xd8, 0xe4, 0xf2));
-    bars->setBorderColor(QColor(0x8a, 0xa4, 0xc4));
-    density->addSeries(bars);
-    auto* empirical = Line(QStringLiteral("Empirical"), QStringLiteral("CompareEmpiricalCdf"),
+    density->addSeries(MakeHistogram(histogram, QStringLiteral("Sample"), QStringLiteral("CompareHistogram"),
+                                     QStringLiteral("CompareHistogramOutline"), QColor(0xd8, 0xe4, 0xf2),
+                                     QColor(0x8a, 0xa4, 0xc4)));
+    auto* empirical = MakeLine(QStringLiteral("Empirical"), QStringLiteral("CompareEmpiricalCdf"),
                            EmpiricalCdf(sample_, lo - margin, hi + margin));
     empirical->setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
     cdf->addSeries(empirical);
@@ -394,8 +354,8 @@ void ComparePage::Redraw() {
       if (!row.Done()) continue;
       const QString name = QString::fromLatin1(ModelChoiceName(row.Choice));
       const QColor colour = kColours[ChoiceIndex(row.Choice)];
-      auto* d = Line(name, QStringLiteral("Density:") + name, DensityCurve(row.Outcome.Results.Fit, kCurveSteps, ceiling));
-      auto* f = Line(name, QStringLiteral("Cdf:") + name, CdfCurve(row.Outcome.Results.Fit, kCurveSteps));
+      auto* d = MakeLine(name, QStringLiteral("Density:") + name, DensityCurve(row.Outcome.Results.Fit, kCurveSteps, ceiling));
+      auto* f = MakeLine(name, QStringLiteral("Cdf:") + name, CdfCurve(row.Outcome.Results.Fit, kCurveSteps));
       for (QLineSeries* s : {d, f}) {
         s->setPen(QPen(colour, 1.8));
         s->setProperty("model", name);
@@ -408,8 +368,8 @@ void ComparePage::Redraw() {
     Attach(cdf, QStringLiteral("x"), static_cast<double>(lo - margin), static_cast<double>(hi + margin),
            QStringLiteral("Probability"), 1.05);
   }
-  Replace(densityView_, density);
-  Replace(cdfView_, cdf);
+  ReplaceChart(densityView_, density);
+  ReplaceChart(cdfView_, cdf);
   for (int row = 0; row < table_->rowCount(); ++row) RowToggled(row);
 }
 

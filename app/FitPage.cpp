@@ -177,24 +177,8 @@ void FitPage::Redraw() {
 
   auto* upper = new QChart;
   if (histogram.Bins() > 0) {
-    std::vector<PlotPoint> outline{{histogram.Edges.front(), 0}};
-    for (int i = 0; i < histogram.Bins(); ++i) {
-      // Each bar up, across and down again, so the bars show apart.
-      outline.push_back({histogram.Edges[i], histogram.Heights[i]});
-      outline.push_back({histogram.Edges[i + 1], histogram.Heights[i]});
-      outline.push_back({histogram.Edges[i + 1], 0});
-    }
-    QLineSeries* edge = MakeLine(QString(), QStringLiteral("HistogramOutline"), outline);
-    auto* bars = new QAreaSeries(edge);
-    // The area series does not own its line: tie it to the bars, so the
-    // chart frees both together.
-    edge->setParent(bars);
-    bars->setName(QStringLiteral("Sample"));
-    bars->setObjectName(QStringLiteral("Histogram"));
-    bars->setProperty("bins", histogram.Bins());
-    bars->setColor(kBarFill);
-    bars->setBorderColor(kSampleLine);
-    upper->addSeries(bars);
+    upper->addSeries(MakeHistogram(histogram, QStringLiteral("Sample"), QStringLiteral("Histogram"),
+                                   QStringLiteral("HistogramOutline"), kBarFill, kSampleLine));
   }
   if (fit) {
     auto* density = MakeLine(QStringLiteral("Fitted density"), QStringLiteral("FittedDensity"),

@@ -1,4 +1,5 @@
 #include "analysis/ProbabilityPlots.h"
+#include "analysis/Quantile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@ const FittedDistribution kFits[] = {
 
 TEST(ProbabilityPlots, QuantileInvertsTheDistributionFunction) {
   for (const FittedDistribution& fit : kFits) {
-    EXPECT_EQ(FittedQuantile(fit, 0), fit.A);
-    EXPECT_EQ(FittedQuantile(fit, 1), fit.B);
+    EXPECT_EQ(Quantile(fit, 0), fit.A);
+    EXPECT_EQ(Quantile(fit, 1), fit.B);
     for (int k = 1; k < 200; ++k) {
       const extended p = k / 200.0L;
-      const extended x = FittedQuantile(fit, p);
+      const extended x = Quantile(fit, p);
       ASSERT_GE(x, fit.A);
       ASSERT_LE(x, fit.B);
       EXPECT_NEAR(static_cast<double>(Cdf(fit, x)), static_cast<double>(p), 1e-15) << "p " << static_cast<double>(p);
@@ -46,7 +47,7 @@ TEST(ProbabilityPlots, PointsOfAPerfectFitLieOnTheDiagonal) {
   // Values at the fitted quantiles of their own plotting positions.
   const FittedDistribution fit = GTSPFit(2, 3, 7, 0.4L, 2.5L);
   std::vector<extended> sorted;
-  for (int i = 1; i <= 25; ++i) sorted.push_back(FittedQuantile(fit, PlottingPosition(i, 25)));
+  for (int i = 1; i <= 25; ++i) sorted.push_back(Quantile(fit, PlottingPosition(i, 25)));
   const std::vector<PlotPoint> pp = ProbabilityPoints(fit, sorted);
   const std::vector<PlotPoint> qq = QuantilePoints(fit, sorted);
   ASSERT_EQ(pp.size(), 25u);

@@ -2,6 +2,9 @@
 // the series toggled by row, copy and export, and runs that are cancelled or
 // overtaken by a new sample leaving nothing behind.
 #include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QLineSeries>
+#include <QPointer>
 #include <QChart>
 #include <QChartView>
 #include <QFile>
@@ -165,6 +168,14 @@ class ComparePageTest : public WindowFixture {
     QVERIFY(csv.startsWith("model,k,a,m,b,"));
     page.SaveFileName = [](QWidget*) { return QString(); };
     QVERIFY(!page.ExportCsv());
+
+    // Another sample drops the charts with all they were drawn with, the
+    // histogram's outline included.
+    auto* bars = qobject_cast<QAreaSeries*>(Series(page, "CompareDensityChart", "CompareHistogram"));
+    QVERIFY(bars);
+    const QPointer<QObject> outline = bars->upperSeries();
+    page.SetSample(Sample(2), FitStart{});
+    QVERIFY(outline.isNull());
   }
 
   void BootstrapAddsPValues() {
