@@ -83,7 +83,9 @@ BestFitNotice::~BestFitNotice() {
   // A search still running works on copies of its own; wait for it to end,
   // so it never outlives the program's objects. Its result is dropped.
   for (const QPointer<QThread>& thread : threads_) {
-    if (thread) thread->wait();
+    if (!thread) continue;
+    thread->wait();
+    delete thread;  // its deferred deletion may never be run now
   }
 }
 
