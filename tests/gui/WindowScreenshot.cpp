@@ -1,11 +1,14 @@
 // Saves pictures of the main window for the README: at start, after a UTSP
 // estimate of DATAFILE, then the fit view of that estimate once per page
 // (fitview-<page>.png), and, beside the fit view, one picture per model
-// fitted to an example file from DATAFILE's folder.
+// fitted to an example file from DATAFILE's folder; last the fit view's
+// better-fit line and curves for an 8-value sample (fitview-best-fit.png).
 // Usage: window_screenshot DATAFILE OUTDIR (run under a display, e.g. xvfb-run).
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,8 +17,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/BestFitNotice.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
 #include "app/WindowSet.h"
@@ -34,6 +39,18 @@ class ScriptedDialogs : public ostrevy::Dialogs {
 
 void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+// Waits for the fit view's best-fit search, when one runs, then settles.
+void AwaitBestFit(ostrevy::TFitForm* view) {
+  ostrevy::BestFitNotice* search = view ? view->BestFitSearch() : nullptr;
+  if (search && search->Running()) {
+    QEventLoop loop;
+    QObject::connect(search, &ostrevy::BestFitNotice::Finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  Settle();
 }
 
 // One picture of a fit: the example file, the options and the starting solution.
@@ -119,9 +136,26 @@ int main(int argc, char** argv) {
       click(QStringLiteral("RadioGroup3Item%1").arg(shot.support));
       click(QStringLiteral("RadioGroup%1Item%2").arg(shot.support == 0 ? 1 : 2).arg(shot.item));
       click("Button2");
-      Settle();
+      AwaitBestFit(window->FitForm());
       SideBySide(window, window->FitForm()).save(out + "/" + shot.picture);
     }
+
+    // The better fit the bounds search misses on eight values.
+    QTemporaryDir scratch;
+    dialogs.file = scratch.filePath("eight-values.txt");
+    QFile eight(dialogs.file);
+    if (!eight.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(dialogs.file));
+    eight.write("0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+    eight.close();
+    click("Button7");
+    edit("Edit1", "0");
+    edit("Edit2", "0.5");
+    edit("Edit3", "1");
+    click("RadioGroup3Item1");
+    click("RadioGroup2Item0");
+    click("Button2");
+    AwaitBestFit(window->FitForm());
+    window->FitForm()->grab().save(out + "/fitview-best-fit.png");
     app.quit();
   });
   return app.exec();
