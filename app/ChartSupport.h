@@ -15,7 +15,8 @@ class QWidget;
 
 namespace ostrevy {
 
-// Pieces the fit view's pages build their charts from.
+// Pieces the window's charts are built from (the fit view's pages, the
+// Compare page).
 
 QChartView* MakeChartView(QWidget* parent, const QString& objectName);
 
