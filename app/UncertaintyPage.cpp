@@ -317,6 +317,9 @@ void UncertaintyPage::ShowHistogram(int row) {
       top = std::max(top, histogram.Heights[i]);
     }
     auto* bars = new QAreaSeries(outline);
+    // The area series does not own its line: tie it to the bars, so the chart
+    // frees both together.
+    outline->setParent(bars);
     bars->setName(QStringLiteral("Replicates (histogram)"));
     bars->setObjectName(QStringLiteral("Histogram"));
     bars->setProperty("bins", histogram.Bins());

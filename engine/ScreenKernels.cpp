@@ -127,28 +127,37 @@ constexpr int kLanes = 8;
   return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
 }
 
+// ShiftD: lane k of the result is lane k + D of v, zero past the end (index 8 of the
+// pair selects the zero). __builtin_shufflevector is understood by GCC and
+// Clang alike.
+[[gnu::always_inline]] inline Lanes Shift1(Lanes v, Lanes zero) {
+  return __builtin_shufflevector(v, zero, 1, 2, 3, 4, 5, 6, 7, 8);
+}
+[[gnu::always_inline]] inline Lanes Shift2(Lanes v, Lanes zero) {
+  return __builtin_shufflevector(v, zero, 2, 3, 4, 5, 6, 7, 8, 8);
+}
+[[gnu::always_inline]] inline Lanes Shift4(Lanes v, Lanes zero) {
+  return __builtin_shufflevector(v, zero, 4, 5, 6, 7, 8, 8, 8, 8);
+}
+
 // Suffix sums block by block from the end: within a block of eight the sums
 // of the later values by shifts and additions, then the sum of all later
 // blocks added. Each out[j] is a sum of x[j+1..] in some order.
 OSTREVY_VECTOR_CLONES void SuffixSumsV(const double* __restrict x, std::int32_t padded, double* __restrict out,
                                        double* __restrict mag) {
-  typedef long long Index __attribute__((vector_size(64)));
-  const Index next = {1, 2, 3, 4, 5, 6, 7, 8};  // 8 selects the zero
-  const Index by2 = {2, 3, 4, 5, 6, 7, 8, 8};
-  const Index by4 = {4, 5, 6, 7, 8, 8, 8, 8};
   const Lanes zero{};
   double carry = 0, carryMag = 0;
   for (std::int32_t j = padded - kLanes; j >= 0; j -= kLanes) {
     const Lanes v = Load(x + j);
     const Lanes a = Abs(v);
-    Lanes t = __builtin_shuffle(v, zero, next);  // the next value
-    Lanes m = __builtin_shuffle(a, zero, next);
-    t += __builtin_shuffle(t, zero, next);  // the next two
-    m += __builtin_shuffle(m, zero, next);
-    t += __builtin_shuffle(t, zero, by2);  // the next four
-    m += __builtin_shuffle(m, zero, by2);
-    t += __builtin_shuffle(t, zero, by4);  // all later ones
-    m += __builtin_shuffle(m, zero, by4);
+    Lanes t = Shift1(v, zero);  // the next value
+    Lanes m = Shift1(a, zero);
+    t += Shift1(t, zero);  // the next two
+    m += Shift1(m, zero);
+    t += Shift2(t, zero);  // the next four
+    m += Shift2(m, zero);
+    t += Shift4(t, zero);  // all later ones
+    m += Shift4(m, zero);
     Store(out + j, t + carry);
     Store(mag + j, m + carryMag);
     carry += t[0] + v[0];

@@ -5,13 +5,17 @@ set -euo pipefail
 # Qt Gui looks for XKB at configure time (a warning without it).
 # desktop-file-utils checks the desktop entry in the tests; xvfb (xvfb-run, with
 # xauth) is the display the README's screenshots are taken on.
+# The sanitizer step builds with Clang; libclang-rt-dev holds its sanitizer
+# and libFuzzer libraries, llvm its symbolizer (reports with function names
+# and lines).
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev
           libxkbcommon-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core locales desktop-file-utils
           xvfb xauth
-          pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy)
+          pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy
+          clang libclang-rt-dev llvm)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

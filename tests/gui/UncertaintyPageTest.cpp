@@ -3,6 +3,7 @@
 // cancelling a running bootstrap.
 
 #include <QAreaSeries>
+#include <QLineSeries>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -127,8 +128,15 @@ void UncertaintyPageTest::runShowsTheBootstrapOfTheChosenOptions() {
   QCOMPARE(SeriesNames().mid(0, 3),
            (QStringList{QStringLiteral("Histogram"), QStringLiteral("PercentileLow"), QStringLiteral("PercentileHigh")}));
   QVERIFY(SeriesNames().contains(QStringLiteral("Estimate")));
+  // Everything the histogram was drawn with goes with it, its outline too.
+  QList<QPointer<QObject>> drawn{Chart()};
+  for (QAbstractSeries* series : Chart()->series()) {
+    drawn << series;
+    if (auto* area = qobject_cast<QAreaSeries*>(series)) drawn << area->upperSeries();
+  }
   table->setCurrentCell(2, 0);
   QCOMPARE(Chart()->title(), QStringLiteral("Log-Likelihood: 200 replicates"));
+  for (const QPointer<QObject>& object : drawn) QVERIFY(object.isNull());
 
   // The table as tab-separated lines, on the clipboard.
   QTest::mouseClick(Get<QPushButton>("CopyTable"), Qt::LeftButton);
