@@ -29,7 +29,7 @@ class TGlobForm;
 // support search one per trial upper bound (about 1500 at s = 10000), where
 // each candidate formed afresh costs about 0.3 ms.
 constexpr std::int32_t kLiteralCandidatesFixed = 64;
-constexpr std::int32_t kLiteralCandidatesSearch = 2;
+constexpr std::int32_t kLiteralCandidatesSearch = 1;
 
 // A threshold t of the log product over Z[lo..hi] with the left terms over
 // lo..k and the right terms over k+1..hi, Z[k] <= t <= Z[k+1]. A sample value
