@@ -92,11 +92,24 @@ class TGlobForm {
   // ends) for split k; GapLogLik is its log-likelihood.
   extended BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
                       extended& GapLogLik) const;
+  // One decision of the threshold scan: the iteration's parameters, the
+  // winning threshold and split, the number of gaps within rounding of the
+  // best, and whether compensated sums decided among them.
+  struct UTSPDecision {
+    extended N1, N3, Alpha, M;
+    std::int32_t Split, NearTies;
+    bool Compensated;
+  };
   // Test seam: EstimateUTSPFixed with the iteration cap Cap; Split receives
-  // the split paired with M.
+  // the split paired with M, Decisions each iteration's decision.
   void EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
                                bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations,
-                               bool* Converged, std::int32_t* Split = nullptr) const;
+                               bool* Converged, std::int32_t* Split = nullptr,
+                               std::vector<UTSPDecision>* Decisions = nullptr) const;
+  // Most gaps within rounding of the best that the threshold scan evaluates
+  // again with sums formed afresh (each costs O(s)); beyond that, compensated
+  // sums decide the winner, so that no sample makes the scan quadratic.
+  static constexpr std::int32_t UTSPPlainNearTies = 32;
 
   // ---- Support estimation pieces (SupportPieces.cpp) ----
   // Sum of ln TSPDensity(Z[i], a, m, b, n) over i = 1..SampleSize; 0 when empty.

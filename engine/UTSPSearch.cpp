@@ -9,7 +9,12 @@
 // bitwise the sums formed afresh; the suffix sums differ from them by
 // rounding. So that rounding never changes which gap wins, every gap whose
 // value lies within a rigorous rounding bound of the best is evaluated again
-// with its right sum formed afresh, and those values decide.
+// with its right sum formed afresh, and those values decide -- as long as
+// there are at most UTSPPlainNearTies of them. More near-ties than that (a
+// sample whose values agree to rounding over long runs) would make the scan
+// quadratic; their winner is decided by rounding noise alone, so it is then
+// decided instead by values formed from compensated sums, which are at least
+// as accurate as the sums formed afresh, ties to the first gap.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -31,7 +36,36 @@ struct SampleLogs {
   std::vector<extended> Ln1mZ;   // ln(1 - Z[i])
   std::vector<extended> SL;      // SL[k] = sum ln Z[i], i = 1..k (ascending: equal to SumLogLeft)
   std::vector<extended> SR;      // SR[k] = sum ln(1 - Z[i]), i = k+1..s (accumulated downwards)
+  // The same sums, compensated (each within about one rounding of the exact
+  // sum of the logarithms); filled on first need.
+  std::vector<extended> SLc, SRc;
 };
+
+// Neumaier's compensated sum: Add(x) keeps the rounding error of each step.
+struct CompensatedSum {
+  extended Sum = 0, Err = 0;
+  void Add(extended x) {
+    const extended t = Sum + x;
+    Err += std::fabs(Sum) >= std::fabs(x) ? (Sum - t) + x : (x - t) + Sum;
+    Sum = t;
+  }
+  extended Value() const { return Sum + Err; }
+};
+
+void FillCompensatedSums(SampleLogs& L, std::int32_t s) {
+  if (!L.SLc.empty()) return;
+  L.SLc.assign(s + 1, 0);
+  L.SRc.assign(s + 1, 0);
+  CompensatedSum left, right;
+  for (std::int32_t i = 1; i <= s; ++i) {
+    left.Add(L.LnZ[i]);
+    L.SLc[i] = left.Value();
+  }
+  for (std::int32_t k = s - 1; k >= 0; --k) {
+    right.Add(L.Ln1mZ[k + 1]);
+    L.SRc[k] = right.Value();
+  }
+}
 
 // Gap k's ends and their logarithms (read only for ends strictly inside (0, 1)).
 struct GapEnds {
@@ -131,7 +165,8 @@ void TGlobForm::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, exten
 
 void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M,
                                         extended& Alpha, bool AlphaIsOne, extended& LogLikOut,
-                                        std::int32_t* Iterations, bool* Converged, std::int32_t* Split) const {
+                                        std::int32_t* Iterations, bool* Converged, std::int32_t* Split,
+                                        std::vector<UTSPDecision>* Decisions) const {
   const std::int32_t s = SampleSize;
 
   // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).
@@ -226,14 +261,21 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
                            16 * kUnitRoundoff * absMax;
     const extended floor = top - 4 * bound;
 
-    // Every gap that could win is evaluated with its sums formed afresh; among
+    // Every gap that could win is evaluated with its sums formed afresh, or
+    // with the compensated sums when there are too many such gaps; among
     // those the first strictly greater value wins, as in a plain scan.
+    std::int32_t nearTies = 0;
+    for (std::int32_t k = 0; k <= s; ++k)
+      if (gapValue[k] >= floor) ++nearTies;
+    const bool compensated = nearTies > UTSPPlainNearTies;
+    if (compensated) FillCompensatedSums(L, s);
     bool found = false;
     extended best = 0;
     for (std::int32_t k = 0; k <= s; ++k) {
       if (gapValue[k] < floor) continue;
       extended v = 0;
-      const extended mk = BestInGap(k, p, ends(k), L.SL[k], freshSR(k), v, absMax);
+      const extended mk = compensated ? BestInGap(k, p, ends(k), L.SLc[k], L.SRc[k], v, absMax)
+                                      : BestInGap(k, p, ends(k), L.SL[k], freshSR(k), v, absMax);
       if (!found || v > best) {
         found = true;
         best = v;
@@ -242,6 +284,7 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
       }
     }
 
+    if (Decisions != nullptr) Decisions->push_back({n1, n3, alpha, m, r, nearTies, compensated});
     change = std::fabs(best - prev);
     prev = best;
   }

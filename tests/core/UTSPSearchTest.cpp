@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "engine/GlobUnit.h"
-#include "support/TestSupport.h"
+#include "oracle/NearTieSamples.h"
 #include "oracle/UTSPLiteral.h"
 #include "oracle/UTSPSamples.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {
@@ -26,11 +27,12 @@ struct Outcome {
   std::int32_t R = -1;  // split paired with M
 };
 
-Outcome RunFast(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap) {
+Outcome RunFast(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap,
+                std::vector<TGlobForm::UTSPDecision>* decisions = nullptr) {
   Outcome o;
   try {
     g.EstimateUTSPFixedCapped(cap, o.N1, o.N3, o.M, o.Alpha, alphaIsOne, o.LogLik, &o.Iterations, &o.Converged,
-                              &o.R);
+                              &o.R, decisions);
   } catch (const ArithmeticFault& e) {
     o.Fault = e.what();
   }
@@ -169,7 +171,8 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
       const std::string what = std::string(alphaIsOne ? "GTSP" : "UTSP") + " s=" + std::to_string(z.size()) +
                                " z1=" + std::to_string(static_cast<double>(z[0]));
       const Outcome want = RunLiteral(g, alphaIsOne);
-      const Outcome got = RunFast(g, alphaIsOne);
+      std::vector<TGlobForm::UTSPDecision> decisions;
+      const Outcome got = RunFast(g, alphaIsOne, TGlobForm::UTSPIterationCap, &decisions);
       EXPECT_EQ(got.Fault, want.Fault) << what;
       if (!want.Fault.empty()) {
         ++faulted;
@@ -188,6 +191,7 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
       // (ties to the lower end and the lower gap included) and every value is
       // the plain order's, bit for bit.
       const Outcome same = RunLiteral(g, alphaIsOne, TGlobForm::UTSPIterationCap, true);
+      for (const TGlobForm::UTSPDecision& d : decisions) EXPECT_FALSE(d.Compensated) << what;
       EXPECT_EQ(got.Iterations, same.Iterations) << what;
       EXPECT_EQ(got.R, same.R) << what;
       EXPECT_EQ(got.M, same.M) << what;
@@ -199,6 +203,78 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
   }
   EXPECT_GE(compared, 50);
   EXPECT_GE(faulted, 5);
+}
+
+// The log-likelihood of threshold m at split k with the sums of the
+// logarithms (taken as the engine takes them) formed in binary128, far below
+// the rounding of any extended sum; the other terms as the plain order forms
+// them. scale receives the sum of the terms' magnitudes.
+extended AccurateLogLik(const TGlobForm& g, std::int32_t k, extended m, extended n1, extended n3, extended alpha,
+                        extended& scale) {
+  const std::int32_t s = g.SampleSize;
+  __float128 sl = 0, sr = 0;
+  for (std::int32_t i = 1; i <= k; ++i) sl += static_cast<__float128>(std::log(g.Z[i]));
+  for (std::int32_t i = k + 1; i <= s; ++i) sr += static_cast<__float128>(std::log(1 - g.Z[i]));
+  const extended SL = static_cast<extended>(sl), SR = static_cast<extended>(sr);
+  const extended lnM = m > 0 && m < 1 ? std::fabs(std::log(m)) : 0;
+  const extended ln1mM = m > 0 && m < 1 ? std::fabs(std::log1p(-m)) : 0;
+  scale = s * (std::fabs(std::log(n1)) + std::fabs(std::log(n3)) + std::fabs(std::log(alpha)) +
+               std::fabs(std::log(alpha * m * n3 + (1 - m) * n1))) +
+          std::fabs(n1 - 1) * (std::fabs(SL) + k * lnM) + std::fabs(n3 - 1) * (std::fabs(SR) + (s - k) * ln1mM);
+  return oracle::UTSPLogLikLiteral(k, s, m, n1, n3, alpha, SL, SR);
+}
+
+// Samples of near-equal values leave hundreds of gaps within rounding of the
+// best; beyond UTSPPlainNearTies of them the plain order's winner is decided
+// by the rounding of its sums alone, and compensated sums decide instead.
+// Each such decision's winner is at least as good as the plain order's when
+// both are evaluated accurately, and the search ends on a finite
+// log-likelihood no lower than the plain order's beyond that one's rounding.
+TEST(UTSPSearch, ManyNearTiesAreDecidedByAccurateSums) {
+  constexpr extended u = 0x1p-64L;
+  constexpr int kChecksPerFit = 8;  // each plain-order scan costs s^2 logarithms
+  int decided = 0, fitted = 0;
+  for (const auto kind : oracle::kAllNearTieKinds) {
+    const TGlobForm g = Engine(oracle::NearTieSample(kind, 300, 5));
+    const std::int32_t s = g.SampleSize;
+    for (bool alphaIsOne : {true, false}) {
+      const std::string what = std::string(alphaIsOne ? "GTSP " : "UTSP ") + oracle::NearTieName(kind);
+      std::vector<TGlobForm::UTSPDecision> trace;
+      const Outcome got = RunFast(g, alphaIsOne, TGlobForm::UTSPIterationCap, &trace);
+      const Outcome want = RunLiteral(g, alphaIsOne, TGlobForm::UTSPIterationCap, true);
+      // A sample the plain order faults on faults alike (the TSP start or
+      // the first iteration); the decisions before are still checked.
+      EXPECT_EQ(got.Fault, want.Fault) << what;
+
+      int checks = 0;
+      for (const TGlobForm::UTSPDecision& d : trace) {
+        if (!d.Compensated || checks == kChecksPerFit) continue;
+        ++checks;
+        // The plain order's winner for the same parameters.
+        std::int32_t plainK = 0;
+        extended plainM = 0, plainBest = 0;
+        for (std::int32_t k = 0; k <= s; ++k) {
+          extended v = 0;
+          const extended mk = oracle::BestMInGapLiteral(g, k, s, d.N1, d.N3, d.Alpha, v);
+          if (k == 0 || v > plainBest) plainBest = v, plainM = mk, plainK = k;
+        }
+        extended scaleGot = 0, scalePlain = 0;
+        const extended accurateGot = AccurateLogLik(g, d.Split, d.M, d.N1, d.N3, d.Alpha, scaleGot);
+        const extended accuratePlain = AccurateLogLik(g, plainK, plainM, d.N1, d.N3, d.Alpha, scalePlain);
+        EXPECT_GE(accurateGot, accuratePlain - 16 * u * (scaleGot + scalePlain)) << what;
+      }
+      decided += checks;
+
+      if (!got.Fault.empty()) continue;
+      ++fitted;
+      EXPECT_TRUE(std::isfinite(got.LogLik)) << what;
+      extended scale = 0;
+      AccurateLogLik(g, want.R, want.M, want.N1, want.N3, want.Alpha, scale);
+      EXPECT_GE(got.LogLik, want.LogLik - (s + 16) * u * scale) << what;
+    }
+  }
+  EXPECT_GE(decided, 12);
+  EXPECT_GE(fitted, 4);
 }
 
 TEST(UTSPSearch, ConvergedLikelihoodIsAtLeastTheTSPStart) {
