@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 
 #include "analysis/FitPlot.h"
 #include "app/ChartSupport.h"
+#include "app/FitWindow.h"
 
 namespace ostrevy {
 
@@ -163,7 +165,29 @@ ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
   connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == kCheckColumn) RowToggled(item->row());
   });
+  table_->installEventFilter(this);
   SetBusy(false);
+}
+
+ComparePage::ComparePage(TFitForm& form) : ComparePage(static_cast<QWidget*>(nullptr)) {
+  form_ = &form;
+  connect(&form, &TFitForm::SampleChanged, this, &ComparePage::FollowForm);
+  FollowForm();
+}
+
+void ComparePage::FollowForm() {
+  if (form_) SetSample(form_->Sample().Values, form_->TypedStart());
+}
+
+bool ComparePage::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+C in the table is the table's, before any window shortcut.
+  if (watched == table_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    if (event->type() == QEvent::KeyPress) CopyTable();
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 ComparePage::~ComparePage() {
@@ -193,7 +217,10 @@ void ComparePage::SetSample(std::vector<extended> sorted, const FitStart& start)
 }
 
 void ComparePage::Start() {
-  if (worker_ || sample_.empty()) return;
+  if (worker_) return;
+  // The start as typed now; another start than the shown result's drops that.
+  FollowForm();
+  if (sample_.empty()) return;
   const quint64 generation = ++generation_;
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<WorkerResult>();

@@ -19,17 +19,24 @@ class QThread;
 
 namespace ostrevy {
 
+class TFitForm;
+
 // The Compare page: all six model choices fitted to the loaded sample, as a
 // table (sortable, the best row by AIC marked, copied as tab-separated text
 // or exported as CSV) and as the six fitted densities over one histogram and
 // the six distribution functions over the empirical one, each shown or
 // hidden by its row's check box. The fits run on a thread of their own, with
-// progress and Cancel; the main window's fields are never touched.
+// progress and Cancel; the main window's fields are never touched. Ctrl+C in
+// the table copies the table.
 class ComparePage : public QWidget {
   Q_OBJECT
 
  public:
+  // A page of its own, fed through SetSample.
   explicit ComparePage(QWidget* parent = nullptr);
+  // A page of the fit view: it takes the view's sample whenever that changes,
+  // and the starting solution typed in the main window when Compare is pressed.
+  explicit ComparePage(TFitForm& form);
   ~ComparePage() override;
 
   // The sample to compare (ascending) and the starting solution as typed.
@@ -66,10 +73,14 @@ class ComparePage : public QWidget {
  private:
   void Show(Comparison comparison);
   void SetBusy(bool busy);
+  // The fit view's sample and typed start, when the page is one of its pages.
+  void FollowForm();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void RowToggled(int row);
   void Redraw();
   QString TextOf(QChar separator, bool quote) const;
 
+  TFitForm* form_ = nullptr;
   std::vector<extended> sample_;
   FitStart start_;
   // Rises with every new sample and every start; a finished run whose number

@@ -9,16 +9,19 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/BestFitNotice.h"
+#include "app/ComparePage.h"
 #include "app/Dialogs.h"
 #include "app/FitPage.h"
 #include "app/ProbabilityPage.h"
 #include "app/ProgramIcon.h"
+#include "app/UncertaintyPage.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -42,17 +45,10 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   copyAction_->setObjectName(QStringLiteral("CopyImage"));
   copyAction_->setShortcut(QKeySequence::Copy);
   copyAction_->setToolTip(QStringLiteral("Copy a picture of the page shown (Ctrl+C)"));
-  toolBar_->addSeparator();
   // The same two actions on a right click anywhere a page leaves it to us.
   addAction(saveAction_);
   addAction(copyAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  QAction* compare = toolBar_->addAction(QStringLiteral("Compare"), this, &TFitForm::CompareRequested);
-  compare->setObjectName(QStringLiteral("CompareAction"));
-  compare->setToolTip(QStringLiteral("Compare all six models on this sample (Ctrl+K)"));
-  QAction* uncertainty = toolBar_->addAction(QStringLiteral("Uncertainty"), this, &TFitForm::UncertaintyRequested);
-  uncertainty->setObjectName(QStringLiteral("UncertaintyAction"));
-  uncertainty->setToolTip(QStringLiteral("Bootstrap intervals of this fit (Ctrl+U)"));
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("FitPages"));
@@ -66,6 +62,19 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   // The pages, in the order of their tabs.
   AddPage(new FitPage(*this), QStringLiteral("Fit"));
   AddPage(new ProbabilityPage(*this), QStringLiteral("P-P/Q-Q"));
+  compare_ = new ComparePage(*this);
+  pages_->setTabToolTip(AddPage(compare_, QStringLiteral("Compare")),
+                        QStringLiteral("All six models fitted to this sample (Ctrl+K)"));
+  uncertainty_ = new UncertaintyPage(*this);
+  pages_->setTabToolTip(AddPage(uncertainty_, QStringLiteral("Uncertainty")),
+                        QStringLiteral("Bootstrap intervals of this fit (Ctrl+U)"));
+  // The main window's keys for the two pages work here too.
+  const auto pageKey = [this](Qt::Key key, QWidget* page) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+    connect(shortcut, &QShortcut::activated, this, [this, page] { ShowPage(page); });
+  };
+  pageKey(Qt::Key_K, compare_);
+  pageKey(Qt::Key_U, uncertainty_);
 
   // After an estimate with estimated bounds: the best fit, when better.
   bestFit_ = new BestFitNotice(*this);
@@ -77,6 +86,10 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
 TFitForm::~TFitForm() = default;
 
 int TFitForm::AddPage(QWidget* page, const QString& title) { return pages_->addTab(page, title); }
+
+void TFitForm::ShowPage(QWidget* page) { pages_->setCurrentWidget(page); }
+
+QWidget* TFitForm::CurrentPage() const { return pages_->currentWidget(); }
 
 QString TFitForm::Title(const QString& model, extended logLik) {
   return QStringLiteral("%1: log-likelihood %2").arg(model, QString::fromStdString(FormatFixed(logLik, 0, 8)));
@@ -122,8 +135,11 @@ void TFitForm::ShowNotice(const QString& text, QAction* action) {
 QString TFitForm::SuggestedImageName() const {
   if (sample_.FileName.isEmpty()) return QStringLiteral("fit.png");
   const QFileInfo data(sample_.FileName);
-  const QString model = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("sample");
-  return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + model + QStringLiteral(".png"));
+  QString what = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("sample");
+  // The comparison belongs to the sample, the intervals to the fit.
+  if (CurrentPage() == compare_) what = QStringLiteral("compare");
+  if (CurrentPage() == uncertainty_) what += QStringLiteral("-uncertainty");
+  return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + what + QStringLiteral(".png"));
 }
 
 QString TFitForm::SaveImage(const QString& fileName) {

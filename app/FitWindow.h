@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,12 +17,15 @@ class QToolBar;
 namespace ostrevy {
 
 class BestFitNotice;
+class ComparePage;
 class Dialogs;
+class UncertaintyPage;
 
 // The fit view: a window of its own beside the main window, with a toolbar
-// and pages (tabs). It opens at the first successful estimate and follows
-// every later read and estimate. The main window is its only writer
-// (SetSample, SetFit).
+// and pages (tabs): Fit, P-P/Q-Q, Compare and Uncertainty. It opens at the
+// first successful estimate, or earlier when Ctrl+K or Ctrl+U asks for one of
+// its pages, and follows every later read and estimate. The main window is
+// its only writer (SetSample, SetFit, SetStartSource).
 //
 // Adding a page
 //   Write the page as a QWidget that takes the TFitForm& in its constructor,
@@ -37,6 +41,8 @@ class Dialogs;
 //                 FitOutcome with its Results (Fit: the FittedDistribution
 //                 on the data's scale, LogLik, Iterations, Converged), the
 //                 eight field texts and values. Its Status is always Done.
+//   TypedStart()  the starting solution as typed in the main window now (the
+//                 defaults when no source is set).
 //
 // When to react
 //   SampleChanged()  a new data file was read. CurrentFit() is then nullptr,
@@ -81,10 +87,16 @@ class TFitForm : public QWidget {
   const FitData* CurrentFit() const { return fit_ ? &*fit_ : nullptr; }
   int AddPage(QWidget* page, const QString& title);
   QToolBar* ToolBar() const { return toolBar_; }
+  FitStart TypedStart() const { return startSource_ ? startSource_() : FitStart{}; }
   void SetOverlay(const QString& key, const QString& label, const FittedDistribution& fit);
   void ClearOverlay(const QString& key);
   void ShowNotice(const QString& text, QAction* action = nullptr);
   const QMap<QString, Overlay>& Overlays() const { return overlays_; }
+  // Brings a page added with AddPage to the front; the page shown.
+  void ShowPage(QWidget* page);
+  QWidget* CurrentPage() const;
+  ComparePage* Compare() const { return compare_; }
+  UncertaintyPage* Uncertainty() const { return uncertainty_; }
   const QString& Notice() const { return notice_; }
   // The search for a better fit than the estimate shown.
   BestFitNotice* BestFitSearch() const { return bestFit_; }
@@ -95,13 +107,17 @@ class TFitForm : public QWidget {
   void SetSample(std::vector<extended> values, const QString& fileName);
   // An estimate of the loaded sample succeeded.
   void SetFit(FitData fit);
+  // Where TypedStart() reads the typed starting solution.
+  void SetStartSource(std::function<FitStart()> source) { startSource_ = std::move(source); }
 
   // The title of the density chart for a model and its log-likelihood.
   static QString Title(const QString& model, extended logLik);
 
   // ---- pictures of the page shown ----
-  // The path the save dialog suggests: <data file>-<model>.png beside the
-  // data file ("fit.png" without a sample).
+  // The path the save dialog suggests beside the data file ("fit.png"
+  // without a sample): <data file>-<model>.png, on the Compare page
+  // <data file>-compare.png, on the Uncertainty page
+  // <data file>-<model>-uncertainty.png.
   QString SuggestedImageName() const;
   // Saves the page shown as PNG, SVG or PDF, chosen by the name's suffix (a
   // name without one of these gets ".png"). Returns the path written, or an
@@ -117,10 +133,6 @@ class TFitForm : public QWidget {
   void FitChanged();
   // Overlays or the notice changed.
   void DecorationChanged();
-  // The toolbar's "Compare" button: compare all models on the sample.
-  void CompareRequested();
-  // The toolbar's "Uncertainty" button: bootstrap intervals of this fit.
-  void UncertaintyRequested();
 
  private:
   void UpdateTitle();
@@ -137,6 +149,9 @@ class TFitForm : public QWidget {
   QString notice_;
   QAction* noticeAction_ = nullptr;
   BestFitNotice* bestFit_ = nullptr;
+  ComparePage* compare_ = nullptr;
+  UncertaintyPage* uncertainty_ = nullptr;
+  std::function<FitStart()> startSource_;
 };
 
 }  // namespace ostrevy

@@ -22,10 +22,10 @@
 #include <functional>
 
 #include "app/ComparePage.h"
-#include "app/UncertaintyPage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
 #include "app/ProgramIcon.h"
+#include "app/UncertaintyPage.h"
 #include "app/WindowSet.h"
 #include "text/NumberText.h"
 #include "ui_MainWindow.h"
@@ -196,47 +196,25 @@ void TMainForm::ReadDataFile(const QString& name) {
   ui_->Panel6->setText(QString::fromStdString(summary.Size));
   ui_->Panel7->setText(QString::fromStdString(summary.Last));
   SampleLoaded(name);
-  // A comparison of the sample read before is dropped.
-  if (comparePage_) FeedCompare();
-  // Nor are intervals of the fit of the sample read before shown.
-  lastFit_.reset();
-  if (uncertaintyPage_) uncertaintyPage_->Clear();
-  // The fit view shows no fit of the sample read before.
+  // The fit view and its pages show nothing of the sample read before.
   dataFile_ = name;
   if (fitForm_) {
     fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), name);
   }
 }
 
-void TMainForm::OpenUncertainty() {
-  if (!uncertaintyPage_) {
-    uncertaintyPage_ = std::make_unique<UncertaintyPage>();
-    uncertaintyPage_->setWindowTitle(QStringLiteral("Ostrevy: uncertainty"));
-    uncertaintyPage_->setAttribute(Qt::WA_QuitOnClose, false);
-    uncertaintyPage_->resize(760, 680);
-    if (lastFit_) uncertaintyPage_->SetFit(lastFit_->Model, lastFit_->Start, lastFit_->Sample);
-  }
-  uncertaintyPage_->show();
-  uncertaintyPage_->raise();
-}
-
-void TMainForm::FeedCompare() {
-  const TBetaCalcForm& store = *forms_.BetaCalcForm;
-  std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
-  comparePage_->SetSample(std::move(sample), FitStart{Text(ui_->Edit1), Text(ui_->Edit2), Text(ui_->Edit3),
-                                                      Text(ui_->Edit4)});
+FitStart TMainForm::TypedStart() const {
+  return FitStart{Text(ui_->Edit1), Text(ui_->Edit2), Text(ui_->Edit3), Text(ui_->Edit4)};
 }
 
 void TMainForm::OpenCompare() {
-  if (!comparePage_) {
-    comparePage_ = std::make_unique<ComparePage>();
-    comparePage_->setWindowTitle(QStringLiteral("Ostrevy: compare"));
-    comparePage_->setAttribute(Qt::WA_QuitOnClose, false);
-    comparePage_->resize(1000, 680);
-  }
-  FeedCompare();
-  comparePage_->show();
-  comparePage_->raise();
+  MakeFitForm();
+  ShowFitForm(fitForm_->Compare());
+}
+
+void TMainForm::OpenUncertainty() {
+  MakeFitForm();
+  ShowFitForm(fitForm_->Uncertainty());
 }
 
 void TMainForm::Button2Click() {
@@ -254,22 +232,27 @@ void TMainForm::Button2Click() {
   if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, outcome.Results) == EstimateOutcome::Done) {
     outcome.Status = FitStatus::Done;
     ShowFit(input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN}, std::move(outcome));
-    const TBetaCalcForm& store = *forms_.BetaCalcForm;
-    lastFit_ = LastFit{input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN},
-                       std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount)};
-    if (uncertaintyPage_) uncertaintyPage_->SetFit(lastFit_->Model, lastFit_->Start, lastFit_->Sample);
+  }
+}
+
+void TMainForm::MakeFitForm() {
+  if (fitForm_) return;
+  const TBetaCalcForm& store = *forms_.BetaCalcForm;
+  fitForm_ = std::make_unique<TFitForm>(dialogs_);
+  fitForm_->SetStartSource([this] { return TypedStart(); });
+  // Nothing read yet (Ctrl+K or Ctrl+U at start): the view starts empty.
+  if (!dataFile_.isEmpty()) {
+    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_);
   }
 }
 
 void TMainForm::ShowFit(ModelChoice model, FitStart start, FitOutcome outcome) {
-  if (!fitForm_) {
-    const TBetaCalcForm& store = *forms_.BetaCalcForm;
-    fitForm_ = std::make_unique<TFitForm>(dialogs_);
-    connect(fitForm_.get(), &TFitForm::CompareRequested, this, [this] { Run([this] { OpenCompare(); }); });
-    connect(fitForm_.get(), &TFitForm::UncertaintyRequested, this, [this] { Run([this] { OpenUncertainty(); }); });
-    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_);
-  }
+  MakeFitForm();
   fitForm_->SetFit(TFitForm::FitData{model, std::move(start), std::move(outcome)});
+  ShowFitForm();
+}
+
+void TMainForm::ShowFitForm(QWidget* page) {
   if (!fitPlaced_) {
     // First showing: beside the main window, inside the screen where it can.
     fitPlaced_ = true;
@@ -282,12 +265,16 @@ void TMainForm::ShowFit(ModelChoice model, FitStart start, FitOutcome outcome) {
     fitForm_->move(at);
   }
   fitForm_->show();
+  if (page) {
+    // Asked for by a key: the page comes to the front with the focus.
+    fitForm_->ShowPage(page);
+    fitForm_->raise();
+    fitForm_->activateWindow();
+  }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (fitForm_) fitForm_->close();
-  if (comparePage_) comparePage_->close();
-  if (uncertaintyPage_) uncertaintyPage_->close();
   QWidget::closeEvent(event);
 }
 

@@ -16,8 +16,6 @@ class MainForm;
 
 namespace ostrevy {
 
-class ComparePage;
-class UncertaintyPage;
 class Dialogs;
 class TFitForm;
 struct TWindowSet;
@@ -43,18 +41,14 @@ class TMainForm : public QWidget {
   // Ordered Data File" reads the file chosen in its dialog, with the same messages.
   void OpenDataFile(const QString& name);
 
-  // The fit view, a window of its own; shown by the first successful estimate.
+  // The fit view, a window of its own; shown by the first successful estimate,
+  // or before one by Ctrl+K or Ctrl+U. Null until first shown.
   TFitForm* FitForm() const { return fitForm_.get(); }
-  // The Compare page, a window of its own opened by Ctrl+K with the loaded
-  // sample and the typed starting solution; null until first opened. Reading
-  // another data file hands it the new sample, which drops the old comparison.
-  ComparePage* Compare() const { return comparePage_.get(); }
+  // Ctrl+K: the fit view's Compare page, the six models fitted to the loaded
+  // sample from the typed starting solution.
   void OpenCompare();
-  // The Uncertainty page, a window of its own opened by Ctrl+U: bootstrap
-  // intervals of the last successful estimate; null until first opened. A
-  // new estimate hands it the new fit and reading another data file empties
-  // it, either of which cancels a bootstrap it is running.
-  UncertaintyPage* Uncertainty() const { return uncertaintyPage_.get(); }
+  // Ctrl+U: the fit view's Uncertainty page, bootstrap intervals of the last
+  // successful estimate of the loaded sample.
   void OpenUncertainty();
 
   // The ordered data file a drag carries: one local file named *.txt, or empty.
@@ -93,10 +87,14 @@ class TMainForm : public QWidget {
   void FitLabelsToText();
   // Reads the named ordered data file and shows X(1), s and X(s).
   void ReadDataFile(const QString& name);
-  // Hands the loaded sample and the typed start to the Compare page.
-  void FeedCompare();
-  // Hands the fit of the estimate just run to the fit view, creating and
-  // placing that at its first showing.
+  // The starting solution as typed in the four edits.
+  FitStart TypedStart() const;
+  // Creates the fit view with the loaded sample, if not there yet.
+  void MakeFitForm();
+  // Shows the fit view, placing it beside this window at its first showing;
+  // with a page, that page at the front, the view raised and active.
+  void ShowFitForm(QWidget* page = nullptr);
+  // Hands the fit of the estimate just run to the fit view and shows it.
   void ShowFit(ModelChoice model, FitStart start, FitOutcome outcome);
   // After a successful read: the result fields of the previous sample are
   // emptied and the title names the file.
@@ -121,16 +119,6 @@ class TMainForm : public QWidget {
   std::unique_ptr<TFitForm> fitForm_;
   // The path of the data file last read successfully (the fit view's title).
   QString dataFile_;
-  std::unique_ptr<ComparePage> comparePage_;
-  std::unique_ptr<UncertaintyPage> uncertaintyPage_;
-  // The last successful estimate's choice, start and sample, for the
-  // Uncertainty page; emptied by reading another data file.
-  struct LastFit {
-    ModelChoice Model;
-    FitStart Start;
-    std::vector<extended> Sample;
-  };
-  std::optional<LastFit> lastFit_;
   // The loaded data file (without its folder) and the model whose estimate
   // the result fields show (none at start and after a read).
   QString dataFileName_;

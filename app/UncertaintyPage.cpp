@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,6 +29,7 @@
 #include <exception>
 
 #include "analysis/FitPlot.h"
+#include "app/FitWindow.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -108,9 +109,7 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  auto* copyKey = new QShortcut(QKeySequence::Copy, table_);
-  copyKey->setContext(Qt::WidgetShortcut);
-  connect(copyKey, &QShortcut::activated, this, &UncertaintyPage::CopyTable);
+  table_->installEventFilter(this);
 
   chart_ = new QChartView(new QChart, this);
   chart_->setObjectName(QStringLiteral("ReplicateHistogram"));
@@ -140,7 +139,31 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
   UpdateControls();
 }
 
+UncertaintyPage::UncertaintyPage(TFitForm& form) : UncertaintyPage(static_cast<QWidget*>(nullptr)) {
+  const auto follow = [this, &form] {
+    if (const TFitForm::FitData* fit = form.CurrentFit()) {
+      SetFit(fit->Model, fit->Start, form.Sample().Values);
+    } else {
+      Clear();
+    }
+  };
+  connect(&form, &TFitForm::FitChanged, this, follow);
+  connect(&form, &TFitForm::SampleChanged, this, &UncertaintyPage::Clear);
+  follow();
+}
+
 UncertaintyPage::~UncertaintyPage() { StopJob(); }
+
+bool UncertaintyPage::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+C in the table is the table's, before any window shortcut.
+  if (watched == table_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    if (event->type() == QEvent::KeyPress) CopyTable();
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void UncertaintyPage::SetFit(ModelChoice choice, const FitStart& start, std::vector<extended> sample) {
   Clear();

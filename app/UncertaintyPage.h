@@ -19,6 +19,8 @@ class QTableWidget;
 
 namespace ostrevy {
 
+class TFitForm;
+
 // The fit view's "Uncertainty" page: bootstrap intervals for the fit just
 // made. The user picks the replicates, the level, the kind and the seed and
 // presses Run; the bootstrap runs on threads of its own while a progress bar
@@ -33,7 +35,11 @@ class UncertaintyPage : public QWidget {
   Q_OBJECT
 
  public:
+  // A page of its own, fed through SetFit and Clear.
   explicit UncertaintyPage(QWidget* parent = nullptr);
+  // A page of the fit view: each new fit of the view is handed to SetFit, a
+  // new sample empties the page.
+  explicit UncertaintyPage(TFitForm& form);
   ~UncertaintyPage() override;
 
   // The fit just made: its choice, starting solution and sample.
@@ -63,6 +69,7 @@ class UncertaintyPage : public QWidget {
   void ShowResult();
   void ShowHistogram(int row);
   void UpdateControls();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QSpinBox* replicates_;
   QDoubleSpinBox* level_;

@@ -9,7 +9,10 @@
 #include <QChartView>
 #include <QFile>
 #include <QSignalSpy>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,7 +65,8 @@ class ComparePageTest : public WindowFixture {
     Window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Window()));
     QTest::keyClick(Window(), Qt::Key_K, Qt::ControlModifier);
-    ComparePage* page = static_cast<TMainForm*>(Window())->Compare();
+    QVERIFY(static_cast<TMainForm*>(Window())->FitForm());
+    ComparePage* page = static_cast<TMainForm*>(Window())->FitForm()->Compare();
     QVERIFY(page);
     QVERIFY(page->isVisible());
     QSignalSpy finished(page, &ComparePage::Finished);
@@ -79,18 +83,63 @@ class ComparePageTest : public WindowFixture {
     TearDownWindow();
   }
 
-  void FitViewToolbarOpensThePage() {
+  void FitViewTabAndKeyShowThePage() {
     SetUpWindow();
     Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n");
     Click("Button2");
     auto* main = static_cast<TMainForm*>(Window());
     QVERIFY(main->FitForm());
-    QVERIFY(!main->Compare());
-    auto* action = main->FitForm()->findChild<QAction*>("CompareAction");
-    QVERIFY(action);
-    action->trigger();
-    QVERIFY(main->Compare());
-    QVERIFY(main->Compare()->isVisible());
+    ComparePage* page = main->FitForm()->Compare();
+    QVERIFY(page);
+    QVERIFY(!page->isVisible());
+    // The tab shows the page; Ctrl+K in the fit view does too.
+    auto* tabs = main->FitForm()->findChild<QTabWidget*>("FitPages");
+    tabs->setCurrentWidget(page);
+    QVERIFY(page->isVisible());
+    tabs->setCurrentIndex(0);
+    QVERIFY(!page->isVisible());
+    main->FitForm()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main->FitForm()));
+    QTest::keyClick(main->FitForm(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(page->isVisible());
+    TearDownWindow();
+  }
+
+  // Before any estimate, and before any read: the page needs only a sample,
+  // and compares from the start typed when Compare is pressed.
+  void PageBeforeAnEstimateUsesTheTypedStart() {
+    SetUpWindow();
+    auto* main = static_cast<TMainForm*>(Window());
+    Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    QTest::keyClick(Window(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(main->FitForm());
+    ComparePage* page = main->FitForm()->Compare();
+    QVERIFY(page->isVisible());
+    auto* button = page->findChild<QPushButton*>("CompareButton");
+    QVERIFY(!button->isEnabled());
+    QVERIFY(page->findChild<QLabel*>("CompareStatus")->text().startsWith("No sample"));
+
+    Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n");
+    QVERIFY(button->isEnabled());
+    QVERIFY(main->FitForm()->isVisible());
+    QVERIFY(page->isVisible());
+    Parameters("0.1", "0.5", "0.9");
+    QSignalSpy finished(page, &ComparePage::Finished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.takeFirst().front().toBool());
+    const auto row = [page](ModelChoice choice) -> const ComparisonRow& {
+      for (const ComparisonRow& r : page->Result()->Rows) {
+        if (r.Choice == choice) return r;
+      }
+      qFatal("no row");
+    };
+    QVERIFY(row(ModelChoice::FixedTSP).Done());
+    QCOMPARE(static_cast<double>(row(ModelChoice::FixedTSP).Outcome.Results.Fit.A), 0.1);
+    QCOMPARE(static_cast<double>(row(ModelChoice::FixedTSP).Outcome.Results.Fit.B), 0.9);
+    // No estimate was run: the main window's fields are empty still.
+    QCOMPARE(Fields(), QStringList(kResultPanels.size(), QString()));
     TearDownWindow();
   }
 

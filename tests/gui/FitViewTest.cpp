@@ -28,6 +28,8 @@
 
 #include "WindowFixture.h"
 #include "app/BestFitNotice.h"
+#include "app/ComparePage.h"
+#include "app/UncertaintyPage.h"
 #include "app/FitWindow.h"
 #include "analysis/BestFit.h"
 #include "analysis/FitPlot.h"
@@ -56,6 +58,8 @@ class FitViewTest : public WindowFixture {
   void chartsLineUpAndStayReadable();
   void saveAndCopyImage_data();
   void saveAndCopyImage();
+  void comparisonAndIntervalPages_data();
+  void comparisonAndIntervalPages();
   void betterFitLineAndItsCurves();
   void degenerateEstimateIsNamed();
   void bestFitOfAnotherSampleIsDropped();
@@ -330,7 +334,10 @@ void FitViewTest::manyEstimatesLeaveNothingBehind() {
     Click("Button2");
     QVERIFY(dialogs_.errors.isEmpty());
     if (i > 0) continue;
-    for (QChartView* view : forms_->MainForm->FitForm()->findChildren<QChartView*>()) {
+    auto* tabs = Fit()->findChild<QTabWidget*>("FitPages");
+    QList<QChartView*> views = tabs->widget(0)->findChildren<QChartView*>();
+    views += tabs->widget(1)->findChildren<QChartView*>();
+    for (QChartView* view : views) {
       QChart* chart = view->chart();
       drawn << chart;
       for (QAbstractSeries* s : chart->series()) {
@@ -586,6 +593,42 @@ void FitViewTest::saveAndCopyImage() {
   QVERIFY(Fit()->actions().contains(Fit()->findChild<QAction*>("CopyImage")));
   QVERIFY(!Fit()->windowIcon().isNull());
   QVERIFY(!Window()->windowIcon().isNull());
+}
+
+void FitViewTest::comparisonAndIntervalPages_data() {
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<QString>("picture");  // the name the save dialog suggests
+  QTest::newRow("Compare") << "Compare" << "CompareTable" << "-compare.png";
+  QTest::newRow("Uncertainty") << "Uncertainty" << "Intervals" << "-tsp-uncertainty.png";
+}
+
+// The Compare and Uncertainty pages are pages of the fit view: saved and
+// copied whole, and Ctrl+C in their table copies the table, not a picture.
+void FitViewTest::comparisonAndIntervalPages() {
+  QFETCH(QString, title);
+  QFETCH(QString, table);
+  QFETCH(QString, picture);
+  Estimate(0, 1);
+  QWidget* page = ShowPage(title);
+  const QString data = QFileInfo(QStringLiteral("sample%1.txt").arg(files_)).completeBaseName();
+  dialogs_.saveAnswers << dir_.filePath("page.png");
+  Fit()->findChild<QAction*>("SaveImage")->trigger();
+  QCOMPARE(dialogs_.suggested, QStringList{dir_.filePath(data + picture)});
+  QCOMPARE(QImage(dir_.filePath("page.png")).size(), page->size() * page->devicePixelRatio());
+
+  Fit()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Fit()));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->image().size(), page->size() * page->devicePixelRatio());
+  auto* cells = page->findChild<QTableWidget*>(table);
+  cells->setFocus();
+  QTest::keyClick(cells, Qt::Key_C, Qt::ControlModifier);
+  const QString text = title == "Compare" ? qobject_cast<ComparePage*>(page)->TableText()
+                                          : qobject_cast<UncertaintyPage*>(page)->TableText();
+  QCOMPARE(QApplication::clipboard()->text(), text);
+  QVERIFY(QApplication::clipboard()->image().isNull());
 }
 
 void FitViewTest::betterFitLineAndItsCurves() {

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 #include <cmath>
@@ -196,15 +197,16 @@ void UncertaintyPageTest::shortcutOpensThePageOnTheLastEstimate() {
   QVERIFY(QTest::qWaitForWindowActive(Window()));
   QTest::keyClick(Window(), Qt::Key_U, Qt::ControlModifier);
   auto* main = static_cast<TMainForm*>(Window());
-  UncertaintyPage* page = main->Uncertainty();
+  QVERIFY(main->FitForm());
+  UncertaintyPage* page = main->FitForm()->Uncertainty();
   QVERIFY(page);
   QVERIFY(page->isVisible());
-  // The fit view's toolbar button shows the same page again.
-  page->hide();
-  auto* action = main->FitForm()->findChild<QAction*>(QStringLiteral("UncertaintyAction"));
-  QVERIFY(action);
-  action->trigger();
-  QCOMPARE(main->Uncertainty(), page);
+  // Ctrl+U in the fit view shows the same page again, after another tab.
+  main->FitForm()->findChild<QTabWidget*>(QStringLiteral("FitPages"))->setCurrentIndex(0);
+  QVERIFY(!page->isVisible());
+  QVERIFY(QTest::qWaitForWindowActive(main->FitForm()));
+  QTest::keyClick(main->FitForm(), Qt::Key_U, Qt::ControlModifier);
+  QCOMPARE(main->FitForm()->Uncertainty(), page);
   QVERIFY(page->isVisible());
   auto* run = page->findChild<QPushButton*>(QStringLiteral("Run"));
   QVERIFY(run->isEnabled());
