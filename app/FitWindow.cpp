@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSvgGenerator>
 #include <QTabWidget>
@@ -85,11 +86,23 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
 
 TFitForm::~TFitForm() = default;
 
-int TFitForm::AddPage(QWidget* page, const QString& title) { return pages_->addTab(page, title); }
+int TFitForm::AddPage(QWidget* page, const QString& title) {
+  // A page that needs more room than the view has scrolls, so that the view
+  // stays as small as its smallest-needing page lets it be.
+  auto* room = new QScrollArea;
+  room->setFrameShape(QFrame::NoFrame);
+  room->setWidgetResizable(true);
+  room->setWidget(page);
+  return pages_->addTab(room, title);
+}
 
-void TFitForm::ShowPage(QWidget* page) { pages_->setCurrentWidget(page); }
+void TFitForm::ShowPage(QWidget* page) {
+  for (int i = 0; i < pages_->count(); ++i) {
+    if (static_cast<QScrollArea*>(pages_->widget(i))->widget() == page) pages_->setCurrentIndex(i);
+  }
+}
 
-QWidget* TFitForm::CurrentPage() const { return pages_->currentWidget(); }
+QWidget* TFitForm::CurrentPage() const { return static_cast<QScrollArea*>(pages_->currentWidget())->widget(); }
 
 QString TFitForm::Title(const QString& model, extended logLik) {
   return QStringLiteral("%1: log-likelihood %2").arg(model, QString::fromStdString(FormatFixed(logLik, 0, 8)));
@@ -143,7 +156,7 @@ QString TFitForm::SuggestedImageName() const {
 }
 
 QString TFitForm::SaveImage(const QString& fileName) {
-  QWidget* page = pages_->currentWidget();
+  QWidget* page = CurrentPage();
   QString name = fileName;
   QString suffix = QFileInfo(name).suffix().toLower();
   if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
@@ -175,7 +188,7 @@ QString TFitForm::SaveImage(const QString& fileName) {
   return painter.end() ? name : QString();
 }
 
-void TFitForm::CopyImage() { QGuiApplication::clipboard()->setPixmap(pages_->currentWidget()->grab()); }
+void TFitForm::CopyImage() { QGuiApplication::clipboard()->setPixmap(CurrentPage()->grab()); }
 
 void TFitForm::SaveImageAs() {
   const QString name = dialogs_.SaveFileName(

@@ -31,7 +31,8 @@ class UncertaintyPage;
 //   Write the page as a QWidget that takes the TFitForm& in its constructor,
 //   and add it with one line in TFitForm's constructor (FitWindow.cpp):
 //       AddPage(new SomePage(*this), QStringLiteral("Title"));
-//   The form owns the page. Actions for the toolbar go into ToolBar().
+//   The form owns the page; a page that needs more room than the view has
+//   scrolls. Actions for the toolbar go into ToolBar().
 //
 // What a page can read
 //   Sample()      the loaded sample: its values, sorted ascending, and the

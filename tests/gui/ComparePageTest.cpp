@@ -94,7 +94,8 @@ class ComparePageTest : public WindowFixture {
     QVERIFY(!page->isVisible());
     // The tab shows the page; Ctrl+K in the fit view does too.
     auto* tabs = main->FitForm()->findChild<QTabWidget*>("FitPages");
-    tabs->setCurrentWidget(page);
+    tabs->setCurrentIndex(2);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Compare"));
     QVERIFY(page->isVisible());
     tabs->setCurrentIndex(0);
     QVERIFY(!page->isVisible());

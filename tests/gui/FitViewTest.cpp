@@ -100,7 +100,7 @@ class FitViewTest : public WindowFixture {
       if (tabs->tabText(i) == title) {
         tabs->setCurrentIndex(i);
         QTest::qWait(20);  // the charts' layout follows their new size
-        return tabs->widget(i);
+        return Fit()->CurrentPage();
       }
     }
     qFatal("no page %s", qPrintable(title));
@@ -503,8 +503,10 @@ void FitViewTest::spikingDensityIsCapped() {
 
 void FitViewTest::chartsLineUpAndStayReadable() {
   Estimate(1, 1);
-  // Small: no label, title or tick cut short to "...".
+  // Small: no label, title or tick cut short to "...". The larger pages
+  // (Compare, Uncertainty) do not hold the view at their size.
   Fit()->resize(400, 350);
+  QCOMPARE(Fit()->size(), QSize(400, 350));
   for (const QString& page : {QString("Fit"), QString("P-P/Q-Q")}) {
     ShowPage(page);
     for (QChartView* view : Fit()->findChildren<QChartView*>()) {
