@@ -1,5 +1,5 @@
-// Saves the README's picture of the Compare page: the six models fitted to
-// DATAFILE with the starting solution A M B, with bootstrap p-values.
+// Saves the README's picture of the fit view's Compare page: the six models
+// fitted to DATAFILE with the starting solution A M B, with bootstrap p-values.
 // Usage: compare_screenshot DATAFILE A M B OUTFILE (offscreen or under a display).
 
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "app/ComparePage.h"
+#include "app/Dialogs.h"
+#include "app/FitWindow.h"
 #include "sample/BetaCalcUnit.h"
 
 int main(int argc, char** argv) {
@@ -21,16 +23,20 @@ int main(int argc, char** argv) {
   store.FormCreate();
   store.ReadOrderedDataFile(argv[1]);
   std::vector<ostrevy::extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
-  ostrevy::ComparePage page;
-  page.setWindowTitle(QStringLiteral("Ostrevy: compare"));
-  page.resize(1180, 760);
-  page.SetSample(sample, ostrevy::FitStart{argv[2], argv[3], argv[4], "2"});
-  page.findChild<QSpinBox*>(QStringLiteral("Replicates"))->setValue(200);
-  page.show();
+  ostrevy::ToolkitDialogs dialogs;
+  ostrevy::TFitForm view(dialogs);
+  const ostrevy::FitStart start{argv[2], argv[3], argv[4], "2"};
+  view.SetStartSource([start] { return start; });
+  view.SetSample(sample, QString::fromLocal8Bit(argv[1]));
+  view.resize(1180, 800);
+  ostrevy::ComparePage* page = view.Compare();
+  view.ShowPage(page);
+  page->findChild<QSpinBox*>(QStringLiteral("Replicates"))->setValue(200);
+  view.show();
   QEventLoop loop;
-  QObject::connect(&page, &ostrevy::ComparePage::Finished, &loop, &QEventLoop::quit);
-  page.Start();
+  QObject::connect(page, &ostrevy::ComparePage::Finished, &loop, &QEventLoop::quit);
+  page->Start();
   loop.exec();
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  return page.grab().save(QString::fromLocal8Bit(argv[5])) ? 0 : 1;
+  return view.grab().save(QString::fromLocal8Bit(argv[5])) ? 0 : 1;
 }

@@ -115,10 +115,12 @@ int main(int argc, char** argv) {
     Settle();
     window->grab().save(out + "/window-estimate.png");
 
-    // Each page of the fit view on this estimate, then back to the first.
+    // Each page of the fit view that draws this estimate, then back to the
+    // first (compare_screenshot pictures the Compare page).
     QWidget* view = window->FitForm();
     if (auto* pages = view ? view->findChild<QTabWidget*>() : nullptr) {
       for (int i = 0; i < pages->count(); ++i) {
+        if (pages->tabText(i) == QLatin1String("Compare") || pages->tabText(i) == QLatin1String("Uncertainty")) continue;
         pages->setCurrentIndex(i);
         Settle();
         const QString page = pages->tabText(i).remove('&').toLower().replace(QRegularExpression("[^a-z0-9]+"), "-");
