@@ -601,8 +601,9 @@ void FitViewTest::comparisonAndIntervalPages_data() {
   QTest::addColumn<QString>("title");
   QTest::addColumn<QString>("table");
   QTest::addColumn<QString>("picture");  // the name the save dialog suggests
-  QTest::newRow("Compare") << "Compare" << "CompareTable" << "-compare.png";
-  QTest::newRow("Uncertainty") << "Uncertainty" << "Intervals" << "-tsp-uncertainty.png";
+  QTest::addColumn<QString>("answer");
+  QTest::newRow("Compare") << "Compare" << "CompareTable" << "-compare.png" << "page.svg";
+  QTest::newRow("Uncertainty") << "Uncertainty" << "Intervals" << "-tsp-uncertainty.png" << "page.png";
 }
 
 // The Compare and Uncertainty pages are pages of the fit view: saved and
@@ -611,13 +612,21 @@ void FitViewTest::comparisonAndIntervalPages() {
   QFETCH(QString, title);
   QFETCH(QString, table);
   QFETCH(QString, picture);
+  QFETCH(QString, answer);
   Estimate(0, 1);
   QWidget* page = ShowPage(title);
   const QString data = QFileInfo(QStringLiteral("sample%1.txt").arg(files_)).completeBaseName();
-  dialogs_.saveAnswers << dir_.filePath("page.png");
+  dialogs_.saveAnswers << dir_.filePath(answer);
   Fit()->findChild<QAction*>("SaveImage")->trigger();
   QCOMPARE(dialogs_.suggested, QStringList{dir_.filePath(data + picture)});
-  QCOMPARE(QImage(dir_.filePath("page.png")).size(), page->size() * page->devicePixelRatio());
+  QCOMPARE(dialogs_.errors, QStringList());
+  if (answer.endsWith(".svg")) {
+    QSvgRenderer svg(dir_.filePath(answer));
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), page->size()));
+  } else {
+    QCOMPARE(QImage(dir_.filePath(answer)).size(), page->size() * page->devicePixelRatio());
+  }
 
   Fit()->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(Fit()));
