@@ -99,7 +99,10 @@ class FitViewTest : public WindowFixture {
     for (int i = 0; i < tabs->count(); ++i) {
       if (tabs->tabText(i) == title) {
         tabs->setCurrentIndex(i);
-        QTest::qWait(20);  // the charts' layout follows their new size
+        // The charts' layout follows their new size over a few passes of the
+        // event loop (the page's size, its relayout, the charts' own layout);
+        // each pass may take longer than the wait in a sanitizer build.
+        for (int pass = 0; pass < 5; ++pass) QTest::qWait(20);
         return Fit()->CurrentPage();
       }
     }
