@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QtTest>
 #include <algorithm>
+#include <utility>
 
 #include "WindowFixture.h"
 #include "app/BestFitNotice.h"
@@ -514,16 +515,25 @@ void FitViewTest::chartsLineUpAndStayReadable() {
     ShowPage(page);
     for (QChartView* view : Fit()->findChildren<QChartView*>()) {
       if (!view->isVisible()) continue;
-      int labels = 0;
-      for (QGraphicsItem* item : view->scene()->items()) {
-        if (!item->isVisible()) continue;
-        QString text;
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
-        if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = t->text();
-        labels += !text.isEmpty();
-        QVERIFY2(!text.contains("...") && !text.contains(QChar(0x2026)), qPrintable(view->objectName() + ": " + text));
-      }
-      QVERIFY2(labels >= 6, qPrintable(view->objectName()));  // the ticks still have labels
+      // The first label cut short, and how many labels are shown. The charts
+      // settle over several passes of the event loop, which take long in a
+      // sanitizer build on a busy machine: wait for them to.
+      const auto labels = [view] {
+        QString cut;
+        int shown = 0;
+        for (QGraphicsItem* item : view->scene()->items()) {
+          if (!item->isVisible()) continue;
+          QString text;
+          if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
+          if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = t->text();
+          shown += !text.isEmpty();
+          if (cut.isEmpty() && (text.contains("...") || text.contains(QChar(0x2026)))) cut = text;
+        }
+        return std::make_pair(cut, shown);
+      };
+      // No label cut short, and the ticks still have labels.
+      const auto readable = [&] { const auto [cut, shown] = labels(); return cut.isEmpty() && shown >= 6; };
+      QTRY_VERIFY2_WITH_TIMEOUT(readable(), qPrintable(QString("%1: %2 labels, cut: %3").arg(view->objectName()).arg(labels().second).arg(labels().first)), 10000);
     }
   }
   // The two charts of the Fit page share the x range and line up, at any size.
@@ -535,8 +545,8 @@ void FitViewTest::chartsLineUpAndStayReadable() {
     QCOMPARE(x1->min(), x2->min());
     QCOMPARE(x1->max(), x2->max());
     QCOMPARE(x1->tickInterval(), x2->tickInterval());
-    QCOMPARE(Chart("DensityChart")->plotArea().left(), Chart("CdfChart")->plotArea().left());
-    QCOMPARE(Chart("DensityChart")->plotArea().right(), Chart("CdfChart")->plotArea().right());
+    QTRY_COMPARE_WITH_TIMEOUT(Chart("DensityChart")->plotArea().left(), Chart("CdfChart")->plotArea().left(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Chart("DensityChart")->plotArea().right(), Chart("CdfChart")->plotArea().right(), 10000);
   }
 }
 
