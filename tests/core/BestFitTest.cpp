@@ -119,7 +119,9 @@ TEST(BestFitTest, NeverBelowABruteForceGrid) {
         // A sample the search itself refuses has no answer to start from.
         if (run.search.Status != FitStatus::Done) continue;
         const BestFit& best = run.best;
-        if (!best.SearchNBelowOne) EXPECT_GE(best.LogLik, run.search.Results.LogLik);
+        if (!best.SearchNBelowOne) {
+          EXPECT_GE(best.LogLik, run.search.Results.LogLik);
+        }
         EXPECT_GE(static_cast<double>(best.LogLik), BruteForce(x, triangular) - 1e-9)
             << best.A << " " << best.M << " " << best.B << " " << best.N << " lim " << best.LimitLogLik << " nfm "
             << best.NoFiniteMaximum << " x " << ::testing::PrintToString(x);

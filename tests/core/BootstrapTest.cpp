@@ -51,7 +51,9 @@ TEST(BootstrapTest, NormalQuantileInvertsNormalCdf) {
   for (const extended p : {1e-300L, 1e-10L, 0.001L, 0.02425L, 0.3L, 0.7L, 0.99L, 1 - 1e-12L}) {
     const extended z = NormalQuantile(p);
     EXPECT_NEAR(NormalCdf(z) / p, 1.0L, 1e-15L) << "p = " << static_cast<double>(p);
-    if (1 - p < 1) EXPECT_NEAR(NormalQuantile(1 - p) + z, 0.0L, 1e-9L * std::fabs(z) + 1e-15L);
+    if (1 - p < 1) {
+      EXPECT_NEAR(NormalQuantile(1 - p) + z, 0.0L, 1e-9L * std::fabs(z) + 1e-15L);
+    }
   }
   EXPECT_THROW(NormalQuantile(0), std::invalid_argument);
   EXPECT_THROW(NormalQuantile(1), std::invalid_argument);
