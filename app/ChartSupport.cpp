@@ -56,17 +56,21 @@ QChartView* MakeChartView(QWidget* parent, const QString& objectName) {
   return view;
 }
 
-QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
-  auto* series = new QLineSeries;
-  series->setName(name);
-  series->setObjectName(objectName);
+QList<QPointF> FinitePoints(const std::vector<PlotPoint>& points) {
   QList<QPointF> list;
   list.reserve(static_cast<qsizetype>(points.size()));
   for (const PlotPoint& p : points) {
     const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
     if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);
   }
-  series->replace(list);
+  return list;
+}
+
+QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  series->setObjectName(objectName);
+  series->replace(FinitePoints(points));
   return series;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -20,7 +22,10 @@ namespace ostrevy {
 
 QChartView* MakeChartView(QWidget* parent, const QString& objectName);
 
-// A line through the finite points only (the chart takes no others).
+// The finite points only, as the chart's points (a chart takes no others).
+QList<QPointF> FinitePoints(const std::vector<PlotPoint>& points);
+
+// A line through the finite points only.
 QLineSeries* MakeLine(const QString& name, const QString& objectName, const std::vector<PlotPoint>& points);
 
 // The histogram as bars: each bar drawn up, across and down again, so the

@@ -29,13 +29,7 @@ QScatterSeries* Points(const QString& name, const QString& objectName, const std
   series->setMarkerSize(points.size() > 1000 ? 4 : 7);
   series->setColor(kPointColour);
   series->setBorderColor(kPointColour);
-  QList<QPointF> list;
-  list.reserve(static_cast<qsizetype>(points.size()));
-  for (const PlotPoint& p : points) {
-    const QPointF q(static_cast<double>(p.X), static_cast<double>(p.Y));
-    if (std::isfinite(q.x()) && std::isfinite(q.y())) list.append(q);
-  }
-  series->replace(list);
+  series->replace(FinitePoints(points));
   return series;
 }
 
