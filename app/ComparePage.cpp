@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -27,6 +26,7 @@
 
 #include "analysis/FitPlot.h"
 #include "app/ChartSupport.h"
+#include "app/CopyKey.h"
 #include "app/FitWindow.h"
 
 namespace ostrevy {
@@ -180,13 +180,8 @@ void ComparePage::FollowForm() {
 }
 
 bool ComparePage::eventFilter(QObject* watched, QEvent* event) {
-  // Ctrl+C in the table is the table's, before any window shortcut.
-  if (watched == table_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    if (event->type() == QEvent::KeyPress) CopyTable();
-    event->accept();
-    return true;
-  }
+  // Ctrl+C in the table copies the table.
+  if (watched == table_ && ClaimCopyKey(event, [this] { CopyTable(); })) return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -29,6 +28,7 @@
 #include <exception>
 
 #include "analysis/FitPlot.h"
+#include "app/CopyKey.h"
 #include "app/FitWindow.h"
 #include "text/NumberText.h"
 
@@ -155,13 +155,8 @@ UncertaintyPage::UncertaintyPage(TFitForm& form) : UncertaintyPage(static_cast<Q
 UncertaintyPage::~UncertaintyPage() { StopJob(); }
 
 bool UncertaintyPage::eventFilter(QObject* watched, QEvent* event) {
-  // Ctrl+C in the table is the table's, before any window shortcut.
-  if (watched == table_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    if (event->type() == QEvent::KeyPress) CopyTable();
-    event->accept();
-    return true;
-  }
+  // Ctrl+C in the table copies the table.
+  if (watched == table_ && ClaimCopyKey(event, [this] { CopyTable(); })) return true;
   return QWidget::eventFilter(watched, event);
 }
 
