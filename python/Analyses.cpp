@@ -1,0 +1,166 @@
+// compare and intervals: the six model choices side by side, and bootstrap
+// intervals of one choice's estimates.
+
+#include <cstdint>
+
+#include "analysis/Bootstrap.h"
+#include "analysis/Comparison.h"
+#include "analysis/Replicates.h"
+#include "engine/Faults.h"
+#include "python/Module.h"
+#include "sample/BetaCalcUnit.h"
+
+namespace ostrevy::python {
+
+namespace {
+
+py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, const py::handle& m,
+                 const py::handle& n, int bootstrap, std::uint64_t seed, std::optional<int> jobs) {
+  if (bootstrap < 0) throw py::value_error("bootstrap is a number of replicates, 0 for none");
+  if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
+  const FitStart start = StartOf(a, b, m, n);
+  const std::vector<extended> values = SampleValues(x);
+  std::optional<Comparison> comparison;
+  std::optional<Failure> failure;
+  {
+    const py::gil_scoped_release release;
+    FitWorkspace& workspace = ThreadWorkspace();
+    failure = Load(workspace, values);
+    if (!failure) {
+      comparison = CompareModels(start, workspace);
+      if (bootstrap > 0) {
+        BootstrapRequest request;
+        request.Replicates = bootstrap;
+        request.Seed = seed;
+        request.Threads = jobs.value_or(0);
+        AddBootstrapPValues(*comparison, request);
+      }
+    }
+  }
+  if (failure) Raise(*failure);
+
+  py::list rows;
+  for (const ComparisonRow& row : comparison->Rows) {
+    const std::string name = ModelChoiceName(row.Choice);
+    const bool done = row.Done();
+    const FittedDistribution& fit = row.Outcome.Results.Fit;
+    const auto valueIf = [done](extended v) { return Number(done ? std::optional<extended>(v) : std::nullopt); };
+    py::dict d;
+    d["model"] = name.substr(0, name.find('-'));
+    d["bounds"] = BoundsEstimated(row.Choice) ? "estimate" : "fixed";
+    d["k"] = row.K;
+    d["a"] = valueIf(fit.A);
+    d["m"] = valueIf(fit.M);
+    d["b"] = valueIf(fit.B);
+    d["n1"] = valueIf(fit.N1);
+    d["n3"] = valueIf(fit.N3);
+    d["alpha"] = valueIf(fit.Alpha);
+    d["loglik"] = valueIf(row.Outcome.Results.LogLik);
+    d["aic"] = valueIf(row.Criteria.AIC);
+    d["aicc"] = Number(done ? row.Criteria.AICc : std::nullopt);
+    d["bic"] = valueIf(row.Criteria.BIC);
+    d["ks"] = valueIf(row.Statistics.KS);
+    d["cvm"] = valueIf(row.Statistics.CvM);
+    d["ad"] = valueIf(row.Statistics.AD);
+    if (bootstrap > 0) {
+      const auto& p = row.PValues;
+      d["p_ks"] = Number(p ? std::optional<extended>(p->KS) : std::nullopt);
+      d["p_cvm"] = Number(p ? std::optional<extended>(p->CvM) : std::nullopt);
+      d["p_ad"] = Number(p ? std::optional<extended>(p->AD) : std::nullopt);
+      d["replicates"] = p ? py::object(py::int_(p->Replicates)) : py::object(py::none());
+      d["failed"] = p ? py::object(py::int_(p->Failed)) : py::object(py::none());
+    }
+    d["status"] = StatusName(row.Outcome.Status);
+    d["message"] = row.Outcome.Message();
+    rows.append(d);
+  }
+  return rows;
+}
+
+py::dict Intervals(const py::object& x, const std::string& model, const std::string& bounds, const py::handle& a,
+                   const py::handle& b, const py::handle& m, const py::handle& n, int replicates, double level,
+                   const std::string& kind, std::uint64_t seed, std::optional<int> jobs) {
+  const ModelChoice choice = ChoiceOf(model, bounds);
+  const FitStart start = StartOf(a, b, m, n);
+  if (kind != "parametric" && kind != "nonparametric") {
+    throw py::value_error("kind is 'parametric' or 'nonparametric', not '" + kind + "'");
+  }
+  if (replicates < 1) throw py::value_error("replicates must be at least 1");
+  if (!(level > 0 && level < 1)) throw py::value_error("level must lie strictly between 0 and 1");
+  if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
+  const std::vector<extended> values = SampleValues(x);
+  BootstrapOptions options;
+  options.Replicates = replicates;
+  options.Level = level;
+  options.Kind = kind == "parametric" ? BootstrapKind::Parametric : BootstrapKind::Nonparametric;
+  options.Seed = seed;
+  ReplicateControl control;
+  control.Threads = jobs.value_or(0);
+  BootstrapResult result;
+  std::optional<Failure> failure;
+  {
+    const py::gil_scoped_release release;
+    try {
+      result = RunBootstrap(choice, start, values, options, control);
+    } catch (const DataFileError& error) {
+      failure = Failure{PyExc_ValueError, error.what()};
+    }
+  }
+  if (failure) Raise(*failure);
+  if (result.Status == BootstrapStatus::NoFit) {
+    Raise(Failure{result.Original.Status == FitStatus::Fault ? FaultType : RefusedType, result.Original.Message()});
+  }
+
+  py::list parameters;
+  for (const ParameterInterval& p : result.Parameters) {
+    const auto pair = [](const std::optional<Interval>& i) {
+      return i ? py::object(py::make_tuple(static_cast<double>(i->Low), static_cast<double>(i->High)))
+               : py::object(py::none());
+    };
+    py::dict d;
+    d["parameter"] = FieldName(p.Field, choice);
+    d["estimate"] = static_cast<double>(p.Estimate);
+    d["std_error"] = Number(p.StdError);
+    d["percentile"] = pair(p.Percentile);
+    d["bca"] = pair(p.BCa);
+    parameters.append(d);
+  }
+  py::dict d;
+  d["fit"] = py::cast(MakeResult(choice, result.Original));
+  d["kind"] = kind;
+  d["level"] = level;
+  d["replicates"] = replicates;
+  d["done"] = result.Done;
+  d["not_converged"] = result.NotConverged;
+  d["refused"] = result.Refused;
+  d["faulted"] = result.Faulted;
+  d["first_refusal"] = result.FirstRefusal;
+  d["first_fault"] = result.FirstFault;
+  d["jackknife_failed"] = result.JackknifeFailed;
+  d["parameters"] = parameters;
+  return d;
+}
+
+}  // namespace
+
+void RegisterAnalyses(py::module_& mod) {
+  mod.def("compare", &Compare, py::arg("x"), py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5,
+          py::arg("n") = 2, py::arg("bootstrap") = 0, py::arg("seed") = 0, py::arg("jobs") = py::none(),
+          "Fits all six model choices to the sample from one starting solution and returns\n"
+          "one dict per choice, ranked by AIC (refused and faulted choices last, with their\n"
+          "status and message): the estimates, loglik, k, aic, aicc, bic and the KS, CvM\n"
+          "and AD statistics; with bootstrap=B, parametric-bootstrap p-values p_ks, p_cvm,\n"
+          "p_ad from B replicates per choice drawn from `seed` (the same whatever `jobs`).\n"
+          "pandas.DataFrame(ostrevy.compare(x)) gives the table.");
+  mod.def("intervals", &Intervals, py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed",
+          py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5, py::arg("n") = 2, py::arg("replicates") = 1000,
+          py::arg("level") = 0.95, py::arg("kind") = "parametric", py::arg("seed") = 0, py::arg("jobs") = py::none(),
+          "Bootstrap intervals of the quantities one model choice estimates: the sample's\n"
+          "fit ('fit'), then per parameter (and loglik) the estimate, the standard error\n"
+          "and the percentile and BCa intervals at `level` (None where they cannot be\n"
+          "formed), with the counts of replicates done, refused and faulted. kind is\n"
+          "parametric or nonparametric; the result depends on `seed`, not on `jobs`.\n"
+          "Raises Refused or ArithmeticFault when the sample itself cannot be fitted.");
+}
+
+}  // namespace ostrevy::python

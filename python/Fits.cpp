@@ -1,0 +1,165 @@
+// fit, fit_file and fit_many: one sample, one data file, many samples in
+// parallel, each through the same FitSample as the window and ostrevy-fit.
+
+#include <memory>
+
+#include "analysis/Replicates.h"
+#include "engine/Faults.h"
+#include "python/Module.h"
+#include "sample/BetaCalcUnit.h"
+
+namespace ostrevy::python {
+
+FitResult MakeResult(ModelChoice choice, const FitOutcome& outcome) {
+  FitResult result;
+  result.Choice = choice;
+  result.Fit = outcome.Results.Fit;
+  result.LogLik = outcome.Results.LogLik;
+  result.Iterations = outcome.Results.Iterations;
+  result.Converged = outcome.Results.Converged;
+  result.Messages = outcome.Messages;
+  result.Texts = outcome.Texts;
+  return result;
+}
+
+FitWorkspace& ThreadWorkspace() {
+  thread_local const auto workspace = std::make_unique<FitWorkspace>();
+  return *workspace;
+}
+
+void Raise(const Failure& failure) {
+  PyErr_SetString(failure.Type, failure.Message.c_str());
+  throw py::error_already_set();
+}
+
+std::optional<Failure> Load(FitWorkspace& workspace, const std::vector<extended>& values) {
+  try {
+    LoadSample(workspace.Store, values);
+  } catch (const DataFileError& error) {
+    return Failure{PyExc_ValueError, error.what()};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// One fit on a workspace, with the GIL released by the caller.
+std::optional<Failure> FitOne(ModelChoice choice, const FitStart& start, FitWorkspace& workspace,
+                              const std::vector<extended>* values, const std::string* path, FitResult& result) {
+  try {
+    if (path) {
+      workspace.Store.ReadOrderedDataFile(*path);
+    } else {
+      LoadSample(workspace.Store, *values);
+    }
+  } catch (const DataFileError& error) {
+    // A file that cannot be read is an OSError; values that no file could hold bad input.
+    return Failure{path ? DataFileType : PyExc_ValueError, error.what()};
+  }
+  const FitOutcome outcome = FitSample(choice, start, workspace);
+  switch (outcome.Status) {
+    case FitStatus::Done:
+      result = MakeResult(choice, outcome);
+      return std::nullopt;
+    case FitStatus::Refused:
+      return Failure{RefusedType, outcome.Message()};
+    case FitStatus::Fault:
+      return Failure{FaultType, outcome.Message()};
+  }
+  return std::nullopt;
+}
+
+FitResult FitValuesOrFile(const std::vector<extended>* values, const std::string* path, const std::string& model,
+                          const std::string& bounds, const py::handle& a, const py::handle& b, const py::handle& m,
+                          const py::handle& n) {
+  const ModelChoice choice = ChoiceOf(model, bounds);
+  const FitStart start = StartOf(a, b, m, n);
+  FitResult result;
+  std::optional<Failure> failure;
+  {
+    const py::gil_scoped_release release;
+    failure = FitOne(choice, start, ThreadWorkspace(), values, path, result);
+  }
+  if (failure) Raise(*failure);
+  return result;
+}
+
+py::list FitMany(const py::iterable& samples, const std::string& model, const std::string& bounds,
+                 const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n,
+                 std::optional<int> jobs, const std::string& errors) {
+  if (errors != "raise" && errors != "return") throw py::value_error("errors is 'raise' or 'return'");
+  if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
+  const ModelChoice choice = ChoiceOf(model, bounds);
+  const FitStart start = StartOf(a, b, m, n);
+  std::vector<std::vector<extended>> values;
+  for (const py::handle sample : samples) values.push_back(SampleValues(sample));
+
+  const int count = static_cast<int>(values.size());
+  std::vector<FitResult> results(values.size());
+  std::vector<std::optional<Failure>> failures(values.size());
+  {
+    const py::gil_scoped_release release;
+    ReplicateControl control;
+    control.Threads = jobs.value_or(0);
+    RunReplicates(count, control, [&](int i, FitWorkspace& workspace, std::mt19937_64&) {
+      failures[i] = FitOne(choice, start, workspace, &values[i], nullptr, results[i]);
+    });
+  }
+
+  py::list out;
+  for (int i = 0; i < count; ++i) {
+    if (!failures[i]) {
+      out.append(py::cast(std::move(results[i])));
+      continue;
+    }
+    const std::string message = "sample " + std::to_string(i) + ": " + failures[i]->Message;
+    py::object error = py::reinterpret_borrow<py::object>(failures[i]->Type)(message);
+    error.attr("index") = i;
+    if (errors == "raise") {
+      PyErr_SetObject(failures[i]->Type, error.ptr());
+      throw py::error_already_set();
+    }
+    out.append(error);
+  }
+  return out;
+}
+
+}  // namespace
+
+void RegisterFits(py::module_& mod) {
+  mod.def(
+      "fit",
+      [](const py::object& x, const std::string& model, const std::string& bounds, const py::object& a,
+         const py::object& b, const py::object& m, const py::object& n) {
+        const std::vector<extended> values = SampleValues(x);
+        return FitValuesOrFile(&values, nullptr, model, bounds, a, b, m, n);
+      },
+      py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = 0, py::arg("b") = 1,
+      py::arg("m") = 0.5, py::arg("n") = 2,
+      "Fits one sample (any sequence of numbers, in any order; at most 10000 values).\n"
+      "model: triangular, tsp, gtsp or utsp; bounds: fixed (a and b are the support)\n"
+      "or estimate (triangular and tsp only; a and b fix the scale). a, b, m, n are\n"
+      "the starting solution as typed into the window: a str passes as typed, a number\n"
+      "as its shortest round-trip text. Raises Refused, ArithmeticFault or ValueError.\n"
+      "The GIL is released while the fit runs.");
+  mod.def(
+      "fit_file",
+      [](const std::string& path, const std::string& model, const std::string& bounds, const py::object& a,
+         const py::object& b, const py::object& m, const py::object& n) {
+        return FitValuesOrFile(nullptr, &path, model, bounds, a, b, m, n);
+      },
+      py::arg("path"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = 0, py::arg("b") = 1,
+      py::arg("m") = 0.5, py::arg("n") = 2,
+      "Reads an ordered data file exactly as the window reads it and fits it as fit()\n"
+      "does. Raises DataFileError when the file cannot be read.");
+  mod.def("fit_many", &FitMany, py::arg("samples"), py::arg("model") = "tsp", py::arg("bounds") = "fixed",
+          py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5, py::arg("n") = 2, py::arg("jobs") = py::none(),
+          py::arg("errors") = "raise",
+          "Fits every sample of an iterable (or every row of a 2-D array) with the same\n"
+          "options, in parallel in C++ on `jobs` threads (default: one per core), and\n"
+          "returns the results in order. errors='raise' raises the first failure in\n"
+          "order (its message names the sample, its `index` attribute holds it);\n"
+          "errors='return' puts the exception in the list in place of the result.");
+}
+
+}  // namespace ostrevy::python

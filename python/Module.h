@@ -1,0 +1,77 @@
+#pragma once
+// What the ostrevy module's source files share: the exception types, the
+// fitted distribution and result as Python sees them, the input conversions
+// and the fit on the calling thread's engine. Each file registers its part
+// of the module (Register*), called once from PYBIND11_MODULE.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>  // in every part alike: the casters of optional, vector, array
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/FittedDistribution.h"
+#include "command/FitSample.h"
+#include "text/Extended.h"
+
+namespace ostrevy::python {
+
+namespace py = pybind11;
+
+// The module's exception types, created once at import.
+extern PyObject* RefusedType;
+extern PyObject* FaultType;
+extern PyObject* DataFileType;
+
+// A fitted distribution as Python sees it.
+struct Distribution {
+  FittedDistribution Fit;
+};
+
+// What one fit gives back.
+struct FitResult {
+  ModelChoice Choice = ModelChoice::FixedTriangular;
+  FittedDistribution Fit;
+  extended LogLik = 0;
+  int Iterations = 0;
+  bool Converged = true;
+  std::vector<std::string> Messages;
+  std::array<std::string, kResultFieldCount> Texts;
+};
+
+FitResult MakeResult(ModelChoice choice, const FitOutcome& outcome);
+
+// How a fit that gave no result ended, to be raised (or returned) in Python.
+struct Failure {
+  PyObject* Type = nullptr;
+  std::string Message;
+};
+[[noreturn]] void Raise(const Failure& failure);
+
+// Inputs (Inputs.cpp).
+ModelChoice ChoiceOf(const std::string& model, const std::string& bounds);
+FitStart StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n);
+std::vector<extended> SampleValues(const py::handle& x);
+
+// Names and numbers as Python shows them (Inputs.cpp).
+const char* ModelName(FitModel model);
+const char* FieldName(int field, ModelChoice choice);
+const char* StatusName(FitStatus status);
+py::object Number(const std::optional<extended>& value);
+std::string Text(extended value);
+std::string Repr(const FittedDistribution& fit);
+
+// The engine of the calling thread, made at its first fit (Fits.cpp).
+FitWorkspace& ThreadWorkspace();
+// Puts the caller's values into a workspace; values no data file could hold
+// are bad input.
+std::optional<Failure> Load(FitWorkspace& workspace, const std::vector<extended>& values);
+
+void RegisterDistribution(py::module_& mod);
+void RegisterResults(py::module_& mod);
+void RegisterFits(py::module_& mod);
+void RegisterAnalyses(py::module_& mod);
+
+}  // namespace ostrevy::python
