@@ -46,6 +46,8 @@ Tails TailsAt(const FittedDistribution& fit, extended x) {
 
 extended UpperTail(const FittedDistribution& fit, extended x) { return TailsAt(fit, x).upper; }
 
+extended LowerTail(const FittedDistribution& fit, extended x) { return TailsAt(fit, x).lower; }
+
 FitStatistics GoodnessOfFit(const FittedDistribution& fit, std::span<const extended> sorted) {
   const std::size_t count = sorted.size();
   const extended s = static_cast<extended>(count);

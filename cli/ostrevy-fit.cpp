@@ -16,6 +16,7 @@
 #include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
+#include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] "
     "[--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n"
     "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n"
-    "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n";
+    "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n"
+    "       ostrevy-fit [OPTIONS] --summary [--quantiles LIST] FILE\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -205,21 +207,25 @@ int Run(int argc, char** argv) {
   Options options;
   IntervalRequest intervals;
   CompareArguments compare;
+  SummaryRequest summary;
   std::vector<char*> args(argv, argv + argc);
   auto error = TakeCompareOptions(args, compare);
   if (!error) error = TakeIntervalOptions(args, intervals);
+  if (!error) error = TakeSummaryOptions(args, summary);
+  if (!error && compare.Compare && summary.Requested) error = "--compare and --summary go separately";
   if (!error && compare.Compare && intervals.Requested) error = "--compare and --intervals go separately";
   if (!error) error = ParseArguments(static_cast<int>(args.size()), args.data(), options);
   if (!error && intervals.Requested && options.batch.Wanted(options.files.size())) {
     error = "--intervals takes one data file";
   }
   if (!error && compare.Compare && options.batch.Wanted(options.files.size())) error = "--compare takes one data file";
+  if (!error && summary.Requested && options.batch.Wanted(options.files.size())) error = "--summary takes one data file";
   if (error) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
   }
   if (options.help) {
-    std::cout << kUsage << kHelp << kIntervalHelp << kCompareHelp << kHelpEnd;
+    std::cout << kUsage << kHelp << kIntervalHelp << kSummaryHelp << kCompareHelp << kHelpEnd;
     return kExitSuccess;
   }
   if (options.batch.Wanted(options.files.size())) {
@@ -268,9 +274,15 @@ int Run(int argc, char** argv) {
   }
   const auto bootstrap =
       status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
+  // The summary of the fit the command wrote (none after a fault).
+  const auto figures = summary.Requested && status == kExitSuccess
+                           ? std::optional<SummaryFigures>(Summarize(results.Fit, summary.Probabilities))
+                           : std::nullopt;
   std::string members = options.json ? cli::BestFitJsonMember(best) : "";
+  if (figures && options.json) members += (members.empty() ? "" : ",\n") + SummaryJsonMember(*figures);
   if (bootstrap && options.json) members += (members.empty() ? "" : ",\n") + IntervalsJsonMember(*bootstrap);
   PrintFields(view, options.json, members);
+  if (figures && !options.json) PrintSummaryLines(*figures, std::cout);
   if (bootstrap && !options.json) PrintIntervalLines(*bootstrap, std::cout);
   return status;
 }

@@ -1,0 +1,37 @@
+#pragma once
+// ostrevy-fit's summary of the fitted distribution: --summary [--quantiles
+// LIST], printed after the eight fields (and given as "summary" in --json).
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/Summary.h"
+#include "text/Extended.h"
+
+namespace ostrevy {
+
+struct SummaryRequest {
+  bool Requested = false;
+  std::vector<extended> Probabilities = DefaultSummaryProbabilities();
+};
+
+// The options' lines of the help text.
+extern const char* const kSummaryHelp;
+
+// Takes --summary and --quantiles LIST (and --quantiles=LIST) out of `args`,
+// leaving the others in order; --quantiles asks for the summary too.
+// Returns the text of a usage error.
+std::optional<std::string> TakeSummaryOptions(std::vector<char*>& args, SummaryRequest& request);
+
+// label<TAB>value lines: Mean, Standard deviation, Mode, Median, Skewness,
+// then one P10-style line per probability, the values as the window's fields
+// show numbers (a missing mode leaves the value empty).
+void PrintSummaryLines(const SummaryFigures& figures, std::ostream& out);
+
+// The "summary" member of the JSON object, as `"summary": {...}`, values at
+// full precision (null for a missing mode), indented for the top level.
+std::string SummaryJsonMember(const SummaryFigures& figures);
+
+}  // namespace ostrevy
