@@ -65,6 +65,12 @@ extended Quantile(const FittedDistribution& fit, extended p) {
   return Invert<Root>(fit, PieceMasses(fit), p, 1 - p);
 }
 
+extended UpperQuantile(const FittedDistribution& fit, extended q) {
+  if (!(q > 0)) return fit.B;
+  if (q >= 1) return fit.A;
+  return Invert<Root>(fit, PieceMasses(fit), 1 - q, q);
+}
+
 std::vector<extended> DrawSortedSample(const FittedDistribution& fit, std::int32_t count, std::mt19937_64& rng) {
   std::vector<extended> out;
   if (count <= 0) return out;

@@ -15,6 +15,10 @@ namespace ostrevy {
 // gives M from either piece.
 extended Quantile(const FittedDistribution& fit, extended p);
 
+// The x in [A, B] with P(X > x) = q, from the upper tail q itself (not from
+// 1 - q), so that a small q keeps its digits. q <= 0 gives B, q >= 1 gives A.
+extended UpperQuantile(const FittedDistribution& fit, extended q);
+
 // count values drawn from the fitted distribution by inversion, ascending
 // (the powers of the inversion in double precision, for speed).
 // They depend only on the stream of rng (which the draw advances by count

@@ -92,17 +92,27 @@ py::list FitMany(const py::iterable& samples, const std::string& model, const st
   const ModelChoice choice = ChoiceOf(model, bounds);
   const FitStart start = StartOf(a, b, m, n);
   std::vector<std::vector<extended>> values;
-  for (const py::handle sample : samples) values.push_back(SampleValues(sample));
+  for (const py::handle sample : samples) {
+    values.push_back(SampleValues(sample, "sample " + std::to_string(values.size()) + ": ", false));
+  }
 
   const int count = static_cast<int>(values.size());
   std::vector<FitResult> results(values.size());
   std::vector<std::optional<Failure>> failures(values.size());
+  // A sample with a value that is not finite fails alone, like one the fit refuses.
+  std::vector<bool> finite(values.size(), true);
+  for (int i = 0; i < count; ++i) {
+    if (const auto message = NonFiniteMessage(values[i])) {
+      failures[i] = Failure{PyExc_ValueError, *message};
+      finite[i] = false;
+    }
+  }
   {
     const py::gil_scoped_release release;
     ReplicateControl control;
     control.Threads = jobs.value_or(0);
     RunReplicates(count, control, [&](int i, FitWorkspace& workspace, std::mt19937_64&) {
-      failures[i] = FitOne(choice, start, workspace, &values[i], nullptr, results[i]);
+      if (finite[i]) failures[i] = FitOne(choice, start, workspace, &values[i], nullptr, results[i]);
     });
   }
 

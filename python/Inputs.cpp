@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 
 #include <charconv>
+#include <cmath>
 
 #include "python/Module.h"
 
@@ -60,16 +61,63 @@ FitStart StartOf(const py::handle& a, const py::handle& b, const py::handle& m, 
   return start;
 }
 
-// One sample's values, converted while the GIL is held.
-std::vector<extended> SampleValues(const py::handle& x) {
-  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(x);
+// One sample's values, converted while the GIL is held. What is not a
+// sequence of real numbers is refused by name: None, strings (even numeric
+// ones, which numpy would convert silently), other objects; a value that is
+// not finite by its index.
+std::vector<extended> SampleValues(const py::handle& x, const std::string& context, bool checkFinite) {
+  if (x.is_none()) throw py::type_error(context + "expected a sequence of numbers, not None");
+  if (py::isinstance<py::str>(x) || py::isinstance<py::bytes>(x)) {
+    throw py::type_error(context + "expected a sequence of numbers, not a string");
+  }
+  const py::module_ numpy = py::module_::import("numpy");
+  py::array raw;
+  try {
+    raw = numpy.attr("asarray")(x);
+  } catch (const py::error_already_set&) {
+    throw py::type_error(context + "expected a sequence of numbers");
+  }
+  if (raw.ndim() != 1) throw py::value_error(context + "a sample is one-dimensional");
+  const char kind = raw.dtype().kind();
+  if (kind == 'O') {
+    // Objects: each must be a real number and no string.
+    for (py::ssize_t i = 0; i < raw.size(); ++i) {
+      const py::object item = raw.attr("__getitem__")(i);
+      if (item.is_none() || py::isinstance<py::str>(item) || py::isinstance<py::bytes>(item) ||
+          !py::hasattr(item, "__float__") || py::isinstance(item, numpy.attr("complexfloating"))) {
+        throw py::type_error(context + "expected a sequence of numbers; value " + std::to_string(i) + " is " +
+                             py::repr(item).cast<std::string>());
+      }
+    }
+  } else if (kind == 'U' || kind == 'S') {
+    throw py::type_error(context + "expected a sequence of numbers; value 0 is the string " +
+                         py::repr(raw.attr("__getitem__")(0)).cast<std::string>());
+  } else if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') {
+    throw py::type_error(context + "expected a sequence of numbers, not of " +
+                         py::str(raw.dtype()).cast<std::string>() + " values");
+  }
+  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
   if (!array) {
     PyErr_Clear();
-    throw py::type_error("a sample is a sequence of numbers");
+    throw py::type_error(context + "expected a sequence of numbers");
   }
-  if (array.ndim() != 1) throw py::value_error("a sample is one-dimensional");
   const double* data = array.data();
-  return std::vector<extended>(data, data + array.size());
+  std::vector<extended> values(data, data + array.size());
+  if (checkFinite) {
+    if (const auto message = NonFiniteMessage(values)) throw py::value_error(context + *message);
+  }
+  return values;
+}
+
+std::optional<std::string> NonFiniteMessage(const std::vector<extended>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      return "Invalid numeric input: value " + std::to_string(i) + " is " +
+             py::repr(py::float_(static_cast<double>(values[i]))).cast<std::string>() +
+             " (a sample's values are finite)";
+    }
+  }
+  return std::nullopt;
 }
 
 const char* ModelName(FitModel model) {

@@ -53,7 +53,11 @@ struct Failure {
 // Inputs (Inputs.cpp).
 ModelChoice ChoiceOf(const std::string& model, const std::string& bounds);
 FitStart StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n);
-std::vector<extended> SampleValues(const py::handle& x);
+// `context` ("sample 3: ") begins every message about the sample. A value
+// that is not finite raises ValueError naming its index, unless checkFinite
+// is false (the caller then asks NonFiniteMessage itself).
+std::vector<extended> SampleValues(const py::handle& x, const std::string& context = "", bool checkFinite = true);
+std::optional<std::string> NonFiniteMessage(const std::vector<extended>& values);
 
 // Names and numbers as Python shows them (Inputs.cpp).
 const char* ModelName(FitModel model);
@@ -62,6 +66,14 @@ const char* StatusName(FitStatus status);
 py::object Number(const std::optional<extended>& value);
 std::string Text(extended value);
 std::string Repr(const FittedDistribution& fit);
+
+// Pickled state (Distribution.cpp). An 80-bit value travels as two doubles
+// whose sum it is exactly, so a round trip compares equal.
+py::tuple ExactPair(extended value);
+extended FromExactPair(const py::handle& pair);
+py::tuple DistributionState(const FittedDistribution& fit);
+FittedDistribution DistributionFromState(const py::tuple& state);
+bool SameFit(const FittedDistribution& x, const FittedDistribution& y);
 
 // The engine of the calling thread, made at its first fit (Fits.cpp).
 FitWorkspace& ThreadWorkspace();

@@ -45,6 +45,7 @@ PYBIND11_MODULE(ostrevy, mod) {
     choices.append(py::make_tuple(name.substr(0, dash), BoundsEstimated(choice) ? "estimate" : "fixed"));
   }
   mod.attr("CHOICES") = choices;
+  mod.attr("__version__") = OSTREVY_VERSION;
 
   // The types first, so that the functions' signatures name them.
   RegisterDistribution(mod);

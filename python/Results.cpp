@@ -1,11 +1,50 @@
 // The result of one fit as Python sees it.
 
+#include <algorithm>
+
 #include "python/Module.h"
 
 namespace ostrevy::python {
 
+namespace {
+
+// What a result pickles as: the choice by its names, the fit, the
+// log-likelihood exactly, and the rest as they are.
+py::tuple State(const FitResult& r) {
+  py::list texts;
+  for (const std::string& text : r.Texts) texts.append(text);
+  return py::make_tuple(ModelName(r.Fit.Model), BoundsEstimated(r.Choice) ? "estimate" : "fixed",
+                        DistributionState(r.Fit), ExactPair(r.LogLik), r.Iterations, r.Converged, py::tuple(py::cast(r.Messages)),
+                        py::tuple(texts));
+}
+
+FitResult FromState(const py::tuple& state) {
+  if (state.size() != 8) throw std::runtime_error("not the pickled state of an ostrevy.FitResult");
+  FitResult r;
+  r.Choice = ChoiceOf(state[0].cast<std::string>(), state[1].cast<std::string>());
+  r.Fit = DistributionFromState(state[2].cast<py::tuple>());
+  r.LogLik = FromExactPair(state[3]);
+  r.Iterations = state[4].cast<int>();
+  r.Converged = state[5].cast<bool>();
+  r.Messages = state[6].cast<std::vector<std::string>>();
+  const auto texts = state[7].cast<std::vector<std::string>>();
+  if (texts.size() != r.Texts.size()) throw std::runtime_error("not the pickled state of an ostrevy.FitResult");
+  std::copy(texts.begin(), texts.end(), r.Texts.begin());
+  return r;
+}
+
+bool Same(const FitResult& x, const FitResult& y) {
+  return x.Choice == y.Choice && SameFit(x.Fit, y.Fit) && x.LogLik == y.LogLik && x.Iterations == y.Iterations &&
+         x.Converged == y.Converged && x.Messages == y.Messages && x.Texts == y.Texts;
+}
+
+}  // namespace
+
 void RegisterResults(py::module_& mod) {
-  py::class_<FitResult>(mod, "FitResult", "The estimates of one fit, on the data's scale.")
+  py::class_<FitResult>(mod, "FitResult",
+                        "The estimates of one fit, on the data's scale, with the fitted distribution as\n"
+                        "`dist`. It pickles (so processes and Dask workers return it) and compares equal\n"
+                        "to its copy.")
       .def_property_readonly("model", [](const FitResult& r) { return ModelName(r.Fit.Model); })
       .def_property_readonly("bounds",
                              [](const FitResult& r) { return BoundsEstimated(r.Choice) ? "estimate" : "fixed"; })
@@ -45,6 +84,13 @@ void RegisterResults(py::module_& mod) {
             return d;
           },
           "The estimates as a plain dict (a row of a pandas DataFrame; picklable).")
+      .def("__eq__",
+           [](const FitResult& x, const py::object& y) -> py::object {
+             if (!py::isinstance<FitResult>(y)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             return py::bool_(Same(x, y.cast<const FitResult&>()));
+           })
+      .def("__hash__", [](const FitResult& r) { return py::hash(State(r)); })
+      .def(py::pickle(&State, &FromState))
       .def("__repr__", [](const FitResult& r) {
         return "FitResult(" + Repr(r.Fit) + ", loglik=" + Text(r.LogLik) + ")";
       });

@@ -8,6 +8,10 @@ set -euo pipefail
 # The sanitizer step builds with Clang; libclang-rt-dev holds its sanitizer
 # and libFuzzer libraries, llvm its symbolizer (reports with function names
 # and lines).
+# The Debian package is made by CPack (dpkg-dev's dpkg-shlibdeps, file) and
+# checked with lintian and appstreamcli; the wheel is built by python3-build
+# with setuptools and wheel and installed into a python3-venv; Dask's
+# distributed scheduler (python3-distributed) runs the README's cluster example.
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev
           libxkbcommon-dev
@@ -15,7 +19,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           fonts-liberation fonts-dejavu-core locales desktop-file-utils
           xvfb xauth
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy
-          clang libclang-rt-dev llvm)
+          clang libclang-rt-dev llvm
+          dpkg-dev file fakeroot lintian appstream
+          python3-setuptools python3-build python3-venv python3-wheel python3-distributed)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

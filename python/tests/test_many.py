@@ -47,7 +47,7 @@ def test_failures_among_many():
     assert kinds == [
         (ostrevy.ArithmeticFault, 1, "sample 1: Floating point division by zero"),
         (ostrevy.Refused, 3, "sample 3: The sample is empty: read an ordered data file first"),
-        (ValueError, 4, "sample 4: Invalid numeric input"),
+        (ValueError, 4, "sample 4: Invalid numeric input: value 1 is nan (a sample's values are finite)"),
     ]
     # By default the first failure in order is raised.
     with pytest.raises(ostrevy.ArithmeticFault, match="sample 1: ") as raised:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/FittedDistribution.h"
+#include "analysis/GoodnessOfFit.h"
 #include "support/FitCases.h"
 #include "analysis/Quantile.h"
 
@@ -68,6 +69,30 @@ TEST(Quantile, EndsAndTheThresholdM) {
       // Either side moves by the step over the density on that side.
       EXPECT_NEAR(f.M - below, step / DensityLeftOfM(f), 1e-4L * step / DensityLeftOfM(f));
       EXPECT_NEAR(above - f.M, step / DensityRightOfM(f), 1e-4L * step / DensityRightOfM(f));
+    }
+  }
+}
+
+TEST(UpperQuantile, InvertsTheUpperTailKeepingSmallTailsDigits) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FittedDistribution& f = c.fit;
+    const extended n = Power(f);
+    const extended scale = std::max(std::fabs(f.A), std::fabs(f.B));
+    EXPECT_EQ(UpperQuantile(f, 0), f.B);
+    EXPECT_EQ(UpperQuantile(f, 1), f.A);
+    EXPECT_EQ(UpperQuantile(f, -0.5L), f.B);
+    EXPECT_EQ(UpperQuantile(f, 1.5L), f.A);
+    // Down to tails far below the epsilon of 1 - q, where Quantile(1 - q)
+    // could only give b: the upper tail at the result is q to a few units.
+    for (extended q : {1e-30L, 1e-15L, 1e-6L, 0.01L, 0.2L, 0.5L, 0.77L, 0.99L}) {
+      const extended x = UpperQuantile(f, q);
+      ASSERT_GE(x, f.A);
+      ASSERT_LE(x, f.B);
+      EXPECT_NEAR(UpperTail(f, x), q, 8 * n * kEps * q + 4 * kEps * scale * Density(f, x)) << "q = " << static_cast<double>(q);
+      if (q >= 1e-6L) {
+        EXPECT_NEAR(x, Quantile(f, 1 - q), 8 * n * kEps * scale + 4 * kEps / Density(f, x));
+      }
     }
   }
 }
