@@ -21,24 +21,19 @@ namespace ostrevy {
 
 namespace {
 
-// The best fit for an estimate of `values`, or nothing when there is none to
-// offer (the estimate's bounds were not estimated, or the search failed).
-std::optional<BestFit> Search(const std::vector<extended>& values, ModelChoice model,
-                              const EstimateResults& results) {
+// What the analysis says beside an estimate of `values` (sorted), or nothing
+// when it cannot take the sample.
+std::optional<FitNotices> Analyse(const std::vector<extended>& values, ModelChoice model, const FitOutcome& outcome) {
   try {
-    auto store = std::make_unique<TBetaCalcForm>();
-    LoadSample(*store, values);
-    EstimateInput input;
-    SelectModel(model, input);
-    return BestFitOfEstimate(*store, input, results);
+    return AnalyseFit(model, outcome, values);
   } catch (...) {
-    // A sample the search cannot take: nothing to say beside the estimate.
+    // A sample the analysis cannot take: nothing to say beside the estimate.
     return std::nullopt;
   }
 }
 
 // The eight fields as label<TAB>text lines.
-QString FieldLines(const BestFitFields& fields) {
+QString FieldLines(const OfferedFit& fields) {
   QString text;
   for (int field = 0; field < kResultFieldCount; ++field) {
     text += QString::fromUtf8(ResultLabel(field)) + QLatin1Char('\t') +
@@ -95,12 +90,16 @@ void BestFitNotice::Restart() {
   running_ = false;
   threads_.removeAll(nullptr);
   const TFitForm::FitData* fit = form_.CurrentFit();
-  if (!fit || !BoundsEstimated(fit->Model) || !fit->Outcome.Results.BoundsEstimated) return;
+  if (!fit) return;
+  if (!AnalysisSearches(fit->Model)) {
+    // Nothing to search: the outcome's own notices, at once.
+    Arrived(generation_, Analyse(form_.Sample().Values, fit->Model, fit->Outcome));
+    return;
+  }
   running_ = true;
   QThread* thread = QThread::create(
-      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model,
-       results = fit->Outcome.Results] {
-        std::optional<BestFit> found = Search(values, model, results);
+      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model, outcome = fit->Outcome] {
+        std::optional<FitNotices> found = Analyse(values, model, outcome);
         QMetaObject::invokeMethod(
             this, [this, generation, found = std::move(found)]() mutable { Arrived(generation, std::move(found)); },
             Qt::QueuedConnection);
@@ -110,28 +109,30 @@ void BestFitNotice::Restart() {
   thread->start();
 }
 
-void BestFitNotice::Arrived(std::uint64_t generation, std::optional<BestFit> found) {
+void BestFitNotice::Arrived(std::uint64_t generation, std::optional<FitNotices> found) {
   if (generation != generation_) return;  // for a sample or fit no longer shown
   running_ = false;
   found_ = std::move(found);
   if (found_) {
     QStringList lines;
-    for (const std::string& line : BestFitNotices(*found_)) lines << QString::fromStdString(line);
-    if (found_->Better) {
-      form_.SetOverlay(kOverlayKey, QStringLiteral("Best fit"), found_->Fit);
+    for (const std::string& line : found_->Lines()) lines << QString::fromStdString(line);
+    if (found_->Best) {
+      // One short legend entry for both (the small view's legend has no room
+      // for more); the notice says which fit it is.
+      form_.SetOverlay(kOverlayKey, QStringLiteral("Best fit"), found_->Best->Fit);
     }
-    form_.ShowNotice(lines.join(QLatin1Char('\n')), found_->Better ? showFields_ : nullptr);
+    if (!lines.isEmpty()) form_.ShowNotice(lines.join(QLatin1Char('\n')), found_->Best ? showFields_ : nullptr);
   }
   emit Finished();
 }
 
 void BestFitNotice::ShowFields() {
-  if (!found_) return;
-  const BestFitFields fields = FieldsOf(*found_);
+  if (!found_ || !found_->Best) return;
+  const OfferedFit& fields = *found_->Best;
   auto* dialog = new QDialog(&form_);
   dialog->setObjectName(QStringLiteral("BestFitDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Best fit"));
+  dialog->setWindowTitle(fields.Regular ? QStringLiteral("Best regular fit") : QStringLiteral("Best fit"));
   const QString lines = FieldLines(fields);
   auto* table = new FieldsTable(lines, dialog);
   table->setObjectName(QStringLiteral("BestFitTable"));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "analysis/BestFit.h"
+#include "analysis/Notices.h"
 
 class QAction;
 class QThread;
@@ -14,13 +14,13 @@ namespace ostrevy {
 
 class TFitForm;
 
-// After each estimate with estimated bounds, looks for the best fit (up to a
-// few hundred milliseconds on large samples, so on a thread of its own) and
-// tells the fit view what it found: when it beats the estimate, its curves as
-// an overlay on the Fit page and the line "A better fit exists: ..." with a
-// button that shows its eight fields; and the plain words on a degenerate
-// estimate (n < 1, no finite maximum, b limited by its bracket). A result
-// that arrives after the sample or the fit has changed is dropped.
+// After each estimate, runs the analysis of analysis/Notices (a search of up
+// to a few hundred milliseconds on large samples, so on a thread of its own)
+// and tells the fit view what it found: the notices, one a line, the plain
+// words on a degenerate estimate first; and the fit offered (a better fit or
+// the best regular fit), its curves as an overlay on the Fit page and a
+// button that shows its eight fields. A result that arrives after the sample
+// or the fit has changed is dropped.
 class BestFitNotice : public QObject {
   Q_OBJECT
 
@@ -31,8 +31,8 @@ class BestFitNotice : public QObject {
   explicit BestFitNotice(TFitForm& form);
   ~BestFitNotice() override;
 
-  // The best fit found for the fit shown, once it has arrived.
-  const std::optional<BestFit>& Found() const { return found_; }
+  // The analysis of the fit shown, once it has arrived.
+  const std::optional<FitNotices>& Found() const { return found_; }
   // True while a search for the fit shown runs.
   bool Running() const { return running_; }
   // The window that shows the best fit's eight fields (opened by the notice's button).
@@ -44,13 +44,13 @@ class BestFitNotice : public QObject {
 
  private:
   void Restart();
-  void Arrived(std::uint64_t generation, std::optional<BestFit> found);
+  void Arrived(std::uint64_t generation, std::optional<FitNotices> found);
 
   TFitForm& form_;
   QAction* showFields_;
   std::uint64_t generation_ = 0;
   bool running_ = false;
-  std::optional<BestFit> found_;
+  std::optional<FitNotices> found_;
   QList<QPointer<QThread>> threads_;
 };
 

@@ -1,28 +1,41 @@
 #include "cli/BestFitOutput.h"
 
+#include <span>
+
 #include "cli/JsonText.h"
 
 namespace ostrevy::cli {
 
-std::optional<BestFit> ReportBestFit(const TBetaCalcForm& sample, const EstimateInput& input,
-                                     const EstimateResults& results, std::ostream& err) {
-  std::optional<BestFit> fit = BestFitOfEstimate(sample, input, results);
-  if (fit) {
-    for (const std::string& line : BestFitNotices(*fit)) err << line << '\n';
-  }
-  return fit;
+FitNotices ReportNotices(const TBetaCalcForm& sample, ModelChoice choice, const FitOutcome& outcome,
+                         std::ostream& err) {
+  const std::span<const extended> values(sample.X.data() + 1, static_cast<std::size_t>(sample.DataCount));
+  FitNotices notices = AnalyseFit(choice, outcome, values);
+  for (const std::string& line : notices.Lines()) err << line << '\n';
+  return notices;
 }
 
-std::string BestFitJsonMember(const std::optional<BestFit>& fit) {
-  if (!fit || !fit->Better) return {};
-  const BestFitFields fields = FieldsOf(*fit);
-  std::string out = "  \"best_fit\": {";
-  for (int i = 0; i < kResultFieldCount; ++i) {
-    out += i == 0 ? "\n    " : ",\n    ";
-    out += JsonString(ResultLabel(i)) + ": {\"text\": " + JsonString(fields.Texts[i]) +
-           ", \"value\": " + (fields.Values[i] ? JsonNumber(*fields.Values[i]) : "null") + "}";
+std::string NoticesJsonMembers(const FitNotices& notices) {
+  std::string out;
+  if (!notices.Notices.empty()) {
+    out += "  \"notices\": [";
+    for (std::size_t i = 0; i < notices.Notices.size(); ++i) {
+      const Notice& notice = notices.Notices[i];
+      out += (i == 0 ? "\n    " : ",\n    ");
+      out += "{\"kind\": " + JsonString(NoticeKindName(notice.Kind)) + ", \"text\": " + JsonString(notice.Text) + "}";
+    }
+    out += "\n  ]";
   }
-  return out + "\n  }";
+  if (notices.Best) {
+    if (!out.empty()) out += ",\n";
+    out += "  \"best_fit\": {";
+    for (int i = 0; i < kResultFieldCount; ++i) {
+      out += i == 0 ? "\n    " : ",\n    ";
+      out += JsonString(ResultLabel(i)) + ": {\"text\": " + JsonString(notices.Best->Texts[i]) +
+             ", \"value\": " + (notices.Best->Values[i] ? JsonNumber(*notices.Best->Values[i]) : "null") + "}";
+    }
+    out += "\n  }";
+  }
+  return out;
 }
 
 }  // namespace ostrevy::cli

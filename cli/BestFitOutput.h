@@ -1,23 +1,25 @@
 #pragma once
-// ostrevy-fit's report of the best fit with estimated bounds: the lines on
-// standard error and the "best_fit" member of the --json object.
-#include <optional>
+// ostrevy-fit's report of what is said beside an estimate (analysis/Notices):
+// the lines on standard error and the "notices" and "best_fit" members of
+// the --json object.
 #include <ostream>
 #include <string>
 
-#include "analysis/BestFit.h"
+#include "analysis/Notices.h"
 #include "command/EstimateCommand.h"
 #include "sample/BetaCalcUnit.h"
 
 namespace ostrevy::cli {
 
-// The best fit of an estimate with the bounds estimated that wrote its
-// fields, with its lines already written to `err`; nothing otherwise.
-std::optional<BestFit> ReportBestFit(const TBetaCalcForm& sample, const EstimateInput& input,
-                                     const EstimateResults& results, std::ostream& err);
+// The analysis of an estimate of the sample in `sample` (`outcome` holds its
+// status and, when done, its results), with its lines already written to
+// `err`.
+FitNotices ReportNotices(const TBetaCalcForm& sample, ModelChoice choice, const FitOutcome& outcome,
+                         std::ostream& err);
 
-// `  "best_fit": {...}` (indented as a member of the main object) with the eight fields as the main object writes them,
-// when the best fit is offered; empty otherwise.
-std::string BestFitJsonMember(const std::optional<BestFit>& fit);
+// `  "notices": [...]` and `  "best_fit": {...}` (indented as members of the
+// main object; best_fit with the eight fields as the main object writes
+// them), each only when there is something in it; empty when neither is.
+std::string NoticesJsonMembers(const FitNotices& notices);
 
 }  // namespace ostrevy::cli

@@ -74,9 +74,10 @@ constexpr const char* kHelpEnd =
     "2 the list could not be read, 64 bad usage.\n"
     "\n"
     "FILE is read as \"Read Ordered Data File\" reads it; - reads standard input.\n"
-    "With --support estimate, a fit better than the search's answer is named on\n"
-    "standard error (and given as \"best_fit\" with --json), as are an estimate\n"
-    "with n < 1, a likelihood with no finite maximum and a bracket-limited b.\n"
+    "Beside the estimate, a fit better than the search's answer, or the best\n"
+    "regular fit where the estimate is degenerate (n < 1, a likelihood with no\n"
+    "finite maximum), is named on standard error after the plain words on the\n"
+    "estimate; --json adds them as \"notices\" (kind and text) and \"best_fit\".\n"
     "Messages go to standard error. Exit status: 0 success, 1 input refused,\n"
     "2 data file unreadable, 3 arithmetic fault (fields written before it are\n"
     "still printed), 64 bad usage.\n";
@@ -260,25 +261,28 @@ int Run(int argc, char** argv) {
   }
 
   CollectingView view;
-  EstimateResults results;
+  FitOutcome outcome;  // what the notices need of the run
   int status = kExitSuccess;
-  std::optional<BestFit> best;
   try {
-    if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, results) == EstimateOutcome::Refused) {
+    if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, outcome.Results) == EstimateOutcome::Refused) {
       return kExitRefused;
     }
-    best = cli::ReportBestFit(BetaCalcForm, options.input, results, std::cerr);
+    outcome.Status = FitStatus::Done;
   } catch (const ArithmeticFault& fault) {
     std::cerr << ErrorBoxText(fault.what()) << '\n';
+    outcome.Status = FitStatus::Fault;
+    outcome.Messages.push_back(fault.what());
     status = kExitFault;
   }
+  // Beside the estimate, or beside its fault: the fit offered and the notices.
+  const FitNotices notices = cli::ReportNotices(BetaCalcForm, SelectedModel(options.input), outcome, std::cerr);
   const auto bootstrap =
       status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
   // The summary of the fit the command wrote (none after a fault).
   const auto figures = summary.Requested && status == kExitSuccess
-                           ? std::optional<SummaryFigures>(Summarize(results.Fit, summary.Probabilities))
+                           ? std::optional<SummaryFigures>(Summarize(outcome.Results.Fit, summary.Probabilities))
                            : std::nullopt;
-  std::string members = options.json ? cli::BestFitJsonMember(best) : "";
+  std::string members = options.json ? cli::NoticesJsonMembers(notices) : "";
   if (figures && options.json) members += (members.empty() ? "" : ",\n") + SummaryJsonMember(*figures);
   if (bootstrap && options.json) members += (members.empty() ? "" : ",\n") + IntervalsJsonMember(*bootstrap);
   PrintFields(view, options.json, members);

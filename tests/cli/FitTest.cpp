@@ -189,4 +189,38 @@ TEST_F(FitTest, NamesTheBestFitWhenItBeatsTheSearch) {
   EXPECT_EQ(fixed.out.find("best_fit"), std::string::npos);
 }
 
+// A degenerate estimate (TSP, n < 1): the plain words come first on standard
+// error and in --json's "notices", and the best regular fit is given as
+// "best_fit" although its log-likelihood is below the estimate's.
+TEST_F(FitTest, DegenerateEstimateGetsItsNoticesFirstAndTheBestRegularFit) {
+  const std::string sample = File("eight.txt", "0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+  const Outcome text = Fit("--support estimate --model tsp '" + sample + "'");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Log-Likelihood\t13.05"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err.rfind("The estimate has n = 0.28966521 < 1, where the likelihood has no maximum", 0), 0u)
+      << text.err;
+  EXPECT_NE(text.err.find("\nThe best regular fit (n >= 1, finite bounds): log-likelihood 2.85339955 "
+                          "at a = 0.1, m = 0.1, b = 0.8, n = 1.0\n"),
+            std::string::npos)
+      << text.err;
+  EXPECT_EQ(text.err.find("better fit"), std::string::npos) << text.err;
+
+  const Outcome json = Fit("--support estimate --model tsp --json '" + sample + "'");
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, text.err);
+  const auto notices = json.out.find(",\n  \"notices\": [\n    {\"kind\": \"n_below_one\", \"text\": \"The estimate has n");
+  ASSERT_NE(notices, std::string::npos) << json.out;
+  const auto regular = json.out.find("},\n    {\"kind\": \"regular_fit\", \"text\": \"The best regular fit");
+  const auto best = json.out.find("\n  ],\n  \"best_fit\": {\n    \"Parameter A\"");
+  EXPECT_LT(notices, regular);
+  EXPECT_LT(regular, best);
+  ASSERT_NE(best, std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"Log-Likelihood\": {\"text\": \"2.85339955\"", best), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"Parameter n or n1\": {\"text\": \"1.00000000\", \"value\": 1}", best), std::string::npos);
+
+  // Nothing to say: neither member.
+  const Outcome fixed = Fit("--model tsp --json '" + sample + "'");
+  EXPECT_EQ(fixed.out.find("notices"), std::string::npos) << fixed.out;
+}
+
 }  // namespace

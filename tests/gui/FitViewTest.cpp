@@ -110,7 +110,7 @@ class FitViewTest : public WindowFixture {
     qFatal("no page %s", qPrintable(title));
   }
   // Waits for the best-fit search of the fit shown; what it found.
-  const BestFit& AwaitBestFit() {
+  const FitNotices& AwaitBestFit() {
     BestFitNotice* search = Fit()->BestFitSearch();
     if (search->Running()) {
       QSignalSpy finished(search, &BestFitNotice::Finished);
@@ -662,14 +662,16 @@ void FitViewTest::betterFitLineAndItsCurves() {
   Choose(1, 0);
   Click("Button2");
   const QStringList fields = Fields();
-  const BestFit& best = AwaitBestFit();
-  QVERIFY(best.Better);
+  const FitNotices& found = AwaitBestFit();
+  QVERIFY(found.Best && !found.Best->Regular);
+  const OfferedFit& best = *found.Best;
   QCOMPARE(QString::number(static_cast<double>(best.LogLik), 'f', 3), QString("1.740"));
-  QCOMPARE(static_cast<double>(best.M), 0.8);
-  QCOMPARE(static_cast<double>(best.B), 0.8);
+  QCOMPARE(static_cast<double>(best.Fit.M), 0.8);
+  QCOMPARE(static_cast<double>(best.Fit.B), 0.8);
 
   // One line, the analysis' own, with its button; the fields stay the search's.
-  const QString line = QString::fromStdString(BetterFitLine(best));
+  QCOMPARE(found.Lines().size(), std::size_t{1});
+  const QString line = QString::fromStdString(found.Lines().front());
   QVERIFY(line.startsWith("A better fit exists: log-likelihood 1.740"));
   QCOMPARE(Fit()->findChild<QLabel*>("FitNotice")->text(), line);
   QVERIFY(!Fit()->findChild<QWidget*>("FitNoticeBar")->isHidden());
@@ -693,7 +695,7 @@ void FitViewTest::betterFitLineAndItsCurves() {
   auto* table = dialog->findChild<QTableWidget*>("BestFitTable");
   QCOMPARE(table->rowCount(), 8);
   QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-  const BestFitFields expected = FieldsOf(best);
+  const OfferedFit& expected = best;
   QString lines;
   for (int row = 0; row < 8; ++row) {
     QCOMPARE(table->item(row, 0)->text(), QString(ResultLabel(row)));
@@ -730,15 +732,20 @@ void FitViewTest::degenerateEstimateIsNamed() {
   Choose(1, 1);
   Click("Button2");
   QVERIFY(Text("Panel4").toDouble() < 1);
-  const BestFit& best = AwaitBestFit();
-  QVERIFY(best.SearchNBelowOne);
+  const FitNotices& found = AwaitBestFit();
+  QCOMPARE(found.Condition, FitCondition::Degenerate);
   QStringList expected;
-  for (const std::string& notice : BestFitNotices(best)) expected << QString::fromStdString(notice);
+  for (const std::string& notice : found.Lines()) expected << QString::fromStdString(notice);
   QVERIFY(expected.size() >= 2);
   const QString shown = Fit()->findChild<QLabel*>("FitNotice")->text();
   QCOMPARE(shown, expected.join("\n"));
-  QVERIFY2(shown.contains("< 1: there the likelihood has no maximum"), qPrintable(shown));
+  // The plain words first, then the best regular fit, never "a better fit".
+  QVERIFY2(expected[0].contains("< 1, where the likelihood has no maximum"), qPrintable(shown));
+  QVERIFY2(expected[1].startsWith("The best regular fit (n >= 1, finite bounds): log-likelihood"),
+           qPrintable(shown));
+  QVERIFY2(!shown.contains("better fit"), qPrintable(shown));
   QVERIFY(HasSeries("DensityChart", "OverlayDensity:best-fit"));
+  QCOMPARE(Series("DensityChart", "OverlayDensity:best-fit")->name(), QString("Best fit"));
 }
 
 void FitViewTest::bestFitOfAnotherSampleIsDropped() {
