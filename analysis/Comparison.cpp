@@ -9,6 +9,7 @@
 
 #include "analysis/Quantile.h"
 #include "analysis/Replicates.h"
+#include "text/FullPrecision.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -24,12 +25,8 @@ std::span<const extended> SampleOf(const TBetaCalcForm& store) {
   return {store.X.data() + 1, static_cast<std::size_t>(store.DataCount)};
 }
 
-// Text that parses back to the same extended.
-std::string ExactText(extended value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
-  return buffer;
-}
+// Text that parses back to the same extended, in any locale.
+std::string ExactText(extended value) { return FullPrecisionText(value); }
 
 // The start of a replicate's refit. A model with the bounds estimated may
 // have put them outside the typed ones, and its replicates then reach

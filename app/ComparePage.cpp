@@ -1,5 +1,7 @@
 #include "app/ComparePage.h"
 
+#include "app/Dialogs.h"
+
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
@@ -432,14 +434,9 @@ bool ComparePage::ExportCsv() {
   if (!result_) return false;
   const QString name = SaveFileName(this);
   if (name.isEmpty()) return false;
-  QFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    status_->setText(QStringLiteral("Could not write %1: %2").arg(name, file.errorString()));
-    return false;
-  }
-  const QByteArray bytes = CsvText().toUtf8();
-  const bool written = file.write(bytes) == bytes.size() && file.flush();
-  if (!written) status_->setText(QStringLiteral("Could not write %1: %2").arg(name, file.errorString()));
+  QString error;
+  const bool written = WriteWholeFile(name, CsvText().toUtf8(), error);
+  if (!written) status_->setText(QStringLiteral("Could not write %1: %2").arg(name, error));
   return written;
 }
 

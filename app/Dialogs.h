@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -29,5 +30,10 @@ class ToolkitDialogs : public Dialogs {
   QString OpenFileName(QWidget* parent, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& suggested, const QString& filters) override;
 };
+
+// Writes `bytes` to the named file, replacing what it held, and checks every
+// step (open, write, flush, close). On failure `error` says why and the
+// result is false.
+bool WriteWholeFile(const QString& name, const QByteArray& bytes, QString& error);
 
 }  // namespace ostrevy

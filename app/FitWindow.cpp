@@ -1,6 +1,7 @@
 #include "app/FitWindow.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -156,6 +157,11 @@ QString TFitForm::SuggestedImageName() const {
 }
 
 QString TFitForm::SaveImage(const QString& fileName) {
+  QString error;
+  return SaveImage(fileName, error);
+}
+
+QString TFitForm::SaveImage(const QString& fileName, QString& error) {
   QWidget* page = CurrentPage();
   QString name = fileName;
   QString suffix = QFileInfo(name).suffix().toLower();
@@ -163,29 +169,46 @@ QString TFitForm::SaveImage(const QString& fileName) {
     name += QStringLiteral(".png");
     suffix = QStringLiteral("png");
   }
-  if (suffix == QLatin1String("png")) return page->grab().save(name, "PNG") ? name : QString();
-  // The vector formats: the page drawn at its size on screen, one unit a pixel.
-  const QSize size = page->size();
-  QPainter painter;
-  if (suffix == QLatin1String("svg")) {
-    QSvgGenerator svg;
-    svg.setFileName(name);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(windowTitle());
-    svg.setResolution(96);  // the size in CSS pixels, as browsers show it
-    if (!painter.begin(&svg)) return QString();
-    page->render(&painter);
-    return painter.end() ? name : QString();
+  // The picture is made in memory and then written with every step checked,
+  // so a full disk or a closed device is told, not a truncated file left.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  bool drawn = false;
+  if (suffix == QLatin1String("png")) {
+    drawn = page->grab().save(&buffer, "PNG");
+  } else {
+    // The vector formats: the page drawn at its size on screen, one unit a pixel.
+    const QSize size = page->size();
+    QPainter painter;
+    if (suffix == QLatin1String("svg")) {
+      QSvgGenerator svg;
+      svg.setOutputDevice(&buffer);
+      svg.setSize(size);
+      svg.setViewBox(QRect(QPoint(0, 0), size));
+      svg.setTitle(windowTitle());
+      svg.setResolution(96);  // the size in CSS pixels, as browsers show it
+      if (painter.begin(&svg)) {
+        page->render(&painter);
+        drawn = painter.end();
+      }
+    } else {
+      QPdfWriter pdf(&buffer);
+      pdf.setTitle(windowTitle());
+      pdf.setResolution(72);
+      pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      if (painter.begin(&pdf)) {
+        page->render(&painter);
+        drawn = painter.end();
+      }
+    }
   }
-  QPdfWriter pdf(name);
-  pdf.setTitle(windowTitle());
-  pdf.setResolution(72);
-  pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  if (!painter.begin(&pdf)) return QString();
-  page->render(&painter);
-  return painter.end() ? name : QString();
+  if (!drawn) {
+    error = QStringLiteral("the picture could not be made");
+    return QString();
+  }
+  return WriteWholeFile(name, bytes, error) ? name : QString();
 }
 
 void TFitForm::CopyImage() { QGuiApplication::clipboard()->setPixmap(CurrentPage()->grab()); }
@@ -194,9 +217,10 @@ void TFitForm::SaveImageAs() {
   const QString name = dialogs_.SaveFileName(
       this, SuggestedImageName(), QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"));
   if (name.isEmpty()) return;
-  if (SaveImage(name).isEmpty()) {
+  QString error;
+  if (SaveImage(name, error).isEmpty()) {
     dialogs_.Error(this, QStringLiteral("The image could not be written to ") + QDir::toNativeSeparators(name) +
-                             QLatin1Char('.'));
+                             QStringLiteral(": ") + error + QLatin1Char('.'));
   }
 }
 

@@ -122,8 +122,9 @@ class TFitForm : public QWidget {
   QString SuggestedImageName() const;
   // Saves the page shown as PNG, SVG or PDF, chosen by the name's suffix (a
   // name without one of these gets ".png"). Returns the path written, or an
-  // empty string when the file could not be written.
+  // empty string when the file could not be written (`error` then says why).
   QString SaveImage(const QString& fileName);
+  QString SaveImage(const QString& fileName, QString& error);
   // Puts a picture of the page shown on the clipboard.
   void CopyImage();
   // "Save image...": asks for a path through the dialogs seam and saves.

@@ -1,16 +1,21 @@
 #include "cli/BatchFit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "cli/JsonText.h"
+#include "cli/StandardStreams.h"
 #include "engine/Faults.h"
+#include "text/MessageText.h"
 
 namespace ostrevy {
 
@@ -75,12 +80,49 @@ void WriteRow(BatchFormat format, const BatchRow& row, std::ostream& out) {
   out << sep << RowStatusName(row.Status) << sep << cell(row.Message) << '\n';
 }
 
+// Reads the list of files by the data file's limits: at most
+// kMaxDataFileBytes bytes, no NUL byte. Returns why it could not, if so.
+std::optional<std::string> ReadListBytes(const std::string& name, std::string& bytes) {
+  const bool standardInput = name == "-";
+  const std::string what = standardInput ? "the list of files on standard input"
+                                         : "the list of files " + MessageExcerpt(name, 4096);
+  if (standardInput && StandardInputClosed()) return "cannot read " + what + ": standard input is closed";
+  const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot read " + what + ": " + SystemErrorText(errno);
+  std::optional<std::string> error;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read " + what + ": " + SystemErrorText(errno);
+      break;
+    }
+    if (got == 0) break;
+    if (static_cast<std::int64_t>(bytes.size()) + got > kMaxDataFileBytes) {
+      error = what + " is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB";
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!standardInput) ::close(fd);
+  if (error) return error;
+  if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
+    const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+    return what + " is not text (line " + std::to_string(line) + ")";
+  }
+  return std::nullopt;
+}
+
 // The paths of a list, one a line (LF or CR LF); empty lines are skipped.
-void ReadList(std::istream& in, std::vector<std::string>& files) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) files.push_back(line);
+void SplitList(std::string_view bytes, std::vector<std::string_view>& paths) {
+  while (!bytes.empty()) {
+    const auto end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) paths.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
   }
 }
 
@@ -160,63 +202,88 @@ BatchRow FitFile(const std::string& path, ModelChoice choice, const FitStart& st
   return row;
 }
 
-int RunBatch(const BatchJob& job, std::istream& standardInput, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> files = job.Files;
+int RunBatch(const BatchJob& job, std::ostream& out, std::ostream& err) {
+  // The paths stay in one buffer: a list of millions of short lines costs
+  // little more than its bytes.
+  std::string listBytes;
   if (job.FilesFrom) {
-    if (*job.FilesFrom == "-") {
-      ReadList(standardInput, files);
-    } else {
-      std::ifstream list(*job.FilesFrom);
-      if (!list) {
-        err << "ostrevy-fit: cannot read the list of files " << *job.FilesFrom << '\n';
-        return 2;
-      }
-      ReadList(list, files);
+    if (const auto error = ReadListBytes(*job.FilesFrom, listBytes)) {
+      err << "ostrevy-fit: " << *error << '\n';
+      return 2;
     }
   }
+  std::vector<std::string_view> files(job.Files.begin(), job.Files.end());
+  SplitList(listBytes, files);
 
   const std::size_t count = files.size();
-  std::vector<BatchRow> rows(count);
-  std::vector<char> done(count, 0);
+  // More threads than cores or files only wait for each other.
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min({static_cast<std::size_t>(job.Jobs), cores, count});
+  // Rows in flight are bounded: a thread starts file i only once row
+  // i - window has been written, so a slow file holds back a few rows, never
+  // the whole list, and row i always finds slot i % window free.
+  const std::size_t window = 4 * std::max<std::size_t>(threads, 1) + 16;
+  std::vector<std::optional<BatchRow>> slots(window);
+  std::size_t next = 0, written = 0;
+  bool stop = false;
   std::mutex mutex;
-  std::condition_variable finished;
-  std::atomic<std::size_t> next{0};
+  std::condition_variable changed;
 
-  // Each thread takes the next file and fits it on its own workspace.
   const auto work = [&] {
     const auto workspace = std::make_unique<FitWorkspace>();
-    for (std::size_t i = next++; i < count; i = next++) {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= count || next < written + window; });
+        if (stop || next >= count) return;
+        i = next++;
+      }
+      const std::string path(files[i]);
       BatchRow row;
       try {
-        row = FitFile(files[i], job.Choice, job.Start, *workspace);
+        row = FitFile(path, job.Choice, job.Start, *workspace);
       } catch (const std::exception& error) {
-        row.File = files[i];
+        row = BatchRow{};
+        row.File = path;
         row.Status = RowStatus::Error;
         row.Message = error.what();
       }
       const std::lock_guard lock(mutex);
-      rows[i] = std::move(row);
-      done[i] = 1;
-      finished.notify_all();
+      slots[i % window] = std::move(row);
+      changed.notify_all();
     }
   };
-  const std::size_t threads = std::min<std::size_t>(job.Jobs, count);
   std::vector<std::jthread> pool;
   pool.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
 
-  // Rows go out in input order as soon as each is ready.
+  // Rows go out in input order, each flushed as soon as it and every row
+  // before it are done; an output that fails stops the batch.
   WriteHeader(job.Format, out);
   bool allOk = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return done[i] != 0; });
-    const BatchRow row = std::move(rows[i]);
-    lock.unlock();
+  bool outputFailed = !FlushStandardOutput(out, err);
+  for (std::size_t i = 0; i < count && !outputFailed; ++i) {
+    BatchRow row;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return slots[i % window].has_value(); });
+      row = std::move(*slots[i % window]);
+      slots[i % window].reset();
+      written = i + 1;
+    }
+    changed.notify_all();
     WriteRow(job.Format, row, out);
     if (row.Status != RowStatus::Ok) allOk = false;
+    outputFailed = !FlushStandardOutput(out, err);
   }
-  out.flush();
+  {
+    const std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  pool.clear();  // joins
+  if (outputFailed) return kExitOutputFailed;
   return allOk ? 0 : 1;
 }
 

@@ -53,9 +53,11 @@ struct BatchRow {
 // Reads and fits one file on the workspace.
 BatchRow FitFile(const std::string& path, ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
 
-// Runs the batch: rows on `out` as they complete, in input order. Returns the
-// exit status: 0 every file fitted, 1 at least one did not, 2 the list of
-// files could not be read.
-int RunBatch(const BatchJob& job, std::istream& standardInput, std::ostream& out, std::ostream& err);
+// Runs the batch: rows on `out` (standard output) in input order, each
+// flushed as soon as it and the rows before it are done. Returns the exit
+// status: 0 every file fitted, 1 at least one did not, 2 the list of files
+// could not be read, 74 standard output could not be written (the batch
+// stops there).
+int RunBatch(const BatchJob& job, std::ostream& out, std::ostream& err);
 
 }  // namespace ostrevy

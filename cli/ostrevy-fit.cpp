@@ -16,6 +16,7 @@
 #include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
+#include "cli/StandardStreams.h"
 #include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
@@ -67,11 +68,13 @@ constexpr const char* kHelpEnd =
     "in input order: the file, the eight values at full precision, the status\n"
     "(ok, refused, unreadable, fault) and the message.\n"
     "  --format tsv|csv|jsonl     the rows' format (default tsv, with a header)\n"
-    "  --jobs N                   files fitted at once (default: the number of cores)\n"
+    "  --jobs N                   files fitted at once (default and most: the\n"
+    "                             number of cores)\n"
     "  --files-from LIST          also fit the files LIST names, one path a line;\n"
     "                             - reads the list from standard input\n"
     "Exit status of several files: 0 every file fitted, 1 at least one did not,\n"
-    "2 the list could not be read, 64 bad usage.\n"
+    "2 the list could not be read, 64 bad usage, 74 a row could not be written\n"
+    "(the batch stops there).\n"
     "\n"
     "FILE is read as \"Read Ordered Data File\" reads it; - reads standard input.\n"
     "Beside the estimate, a fit better than the search's answer, or the best\n"
@@ -80,7 +83,7 @@ constexpr const char* kHelpEnd =
     "estimate; --json adds them as \"notices\" (kind and text) and \"best_fit\".\n"
     "Messages go to standard error. Exit status: 0 success, 1 input refused,\n"
     "2 data file unreadable, 3 arithmetic fault (fields written before it are\n"
-    "still printed), 64 bad usage.\n";
+    "still printed), 64 bad usage, 74 standard output could not be written.\n";
 
 struct Options {
   EstimateInput input;
@@ -232,7 +235,7 @@ int Run(int argc, char** argv) {
   if (options.batch.Wanted(options.files.size())) {
     const FitStart start{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN};
     const BatchJob job = MakeBatchJob(options.batch, SelectedModel(options.input), start, options.files);
-    return RunBatch(job, std::cin, std::cout, std::cerr);
+    return RunBatch(job, std::cout, std::cerr);
   }
 
   // The objects the window set would hold, created in the same order.
@@ -245,6 +248,7 @@ int Run(int argc, char** argv) {
 
   try {
     if (options.file == "-") {
+      if (StandardInputClosed()) throw DataFileError("Standard input is closed");
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
       BetaCalcForm.ReadOrderedDataFrom(STDIN_FILENO);
     } else {
@@ -295,7 +299,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const int status = Run(argc, argv);
-  std::cout.flush();
+  ostrevy::GuardStandardStreams();
+  int status = Run(argc, argv);
+  // Output that did not reach standard output is a failure whatever the fit did.
+  if (!ostrevy::FlushStandardOutput(std::cout, std::cerr)) status = ostrevy::kExitOutputFailed;
   return status;
 }

@@ -218,6 +218,10 @@ class ComparePageTest : public WindowFixture {
     QVERIFY(csv.startsWith("model,k,a,m,b,"));
     page.SaveFileName = [](QWidget*) { return QString(); };
     QVERIFY(!page.ExportCsv());
+    // A device that takes no bytes fails the export, and the page says why.
+    page.SaveFileName = [](QWidget*) { return QStringLiteral("/dev/full"); };
+    QVERIFY(!page.ExportCsv());
+    QVERIFY(page.findChild<QLabel*>("CompareStatus")->text().startsWith("Could not write /dev/full: "));
 
     // Another sample drops the charts with all they were drawn with, the
     // histogram's outline included.

@@ -597,6 +597,16 @@ void FitViewTest::saveAndCopyImage() {
   dialogs_.saveAnswers << dir_.filePath("missing/fit.png");
   Fit()->findChild<QAction*>("SaveImage")->trigger();
   QCOMPARE(dialogs_.errors.size(), 1);
+  // A device that takes no bytes: said, with the reason.
+  const QString full = dir_.filePath("full." + suffix);
+  QFile::remove(full);
+  QVERIFY(QFile::link("/dev/full", full));
+  dialogs_.saveAnswers << full;
+  Fit()->findChild<QAction*>("SaveImage")->trigger();
+  QCOMPARE(dialogs_.errors.size(), 2);
+  QVERIFY2(dialogs_.errors.last().startsWith("The image could not be written to " + full + ": "),
+           qPrintable(dialogs_.errors.last()));
+  QVERIFY2(dialogs_.errors.last().contains("space"), qPrintable(dialogs_.errors.last()));
 
   // Copy image: the page's picture on the clipboard. Both actions are also
   // on the right-click menu, and the view carries the program's icon.
