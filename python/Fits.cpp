@@ -22,13 +22,38 @@ FitResult MakeResult(ModelChoice choice, const FitOutcome& outcome) {
   return result;
 }
 
+void AddNotices(const FitNotices& notices, FitResult& result) {
+  for (const Notice& notice : notices.Notices) result.Notices.emplace_back(NoticeKindName(notice.Kind), notice.Text);
+  if (!notices.Best) return;
+  auto best = std::make_shared<FitResult>();
+  best->Choice = notices.Best->Choice;
+  best->Fit = notices.Best->Fit;
+  best->LogLik = notices.Best->LogLik;
+  best->Texts = notices.Best->Texts;
+  result.Best = std::move(best);
+}
+
+py::object FailureObject(const Failure& failure, const std::string& message) {
+  py::object error = py::reinterpret_borrow<py::object>(failure.Type)(message);
+  if (failure.Beside) {
+    error.attr("best") = failure.Beside->Best ? py::cast(*failure.Beside->Best) : py::none();
+    error.attr("notices") = py::cast(failure.Beside->Notices);
+  }
+  return error;
+}
+
 FitWorkspace& ThreadWorkspace() {
   thread_local const auto workspace = std::make_unique<FitWorkspace>();
   return *workspace;
 }
 
 void Raise(const Failure& failure) {
-  PyErr_SetString(failure.Type, failure.Message.c_str());
+  if (failure.Beside) {
+    const py::object error = FailureObject(failure, failure.Message);
+    PyErr_SetObject(failure.Type, error.ptr());
+  } else {
+    PyErr_SetString(failure.Type, failure.Message.c_str());
+  }
   throw py::error_already_set();
 }
 
@@ -57,14 +82,14 @@ std::optional<Failure> FitOne(ModelChoice choice, const FitStart& start, FitWork
     return Failure{path ? DataFileType : PyExc_ValueError, error.what()};
   }
   const FitOutcome outcome = FitSample(choice, start, workspace);
-  switch (outcome.Status) {
-    case FitStatus::Done:
-      result = MakeResult(choice, outcome);
-      return std::nullopt;
-    case FitStatus::Refused:
-      return Failure{RefusedType, outcome.Message()};
-    case FitStatus::Fault:
-      return Failure{FaultType, outcome.Message()};
+  if (outcome.Status == FitStatus::Refused) return Failure{RefusedType, outcome.Message()};
+  // Beside the estimate, or beside its fault: the fit offered and the notices.
+  result = MakeResult(choice, outcome);
+  AddNotices(AnalyseFit(choice, outcome, workspace), result);
+  if (outcome.Status == FitStatus::Fault) {
+    Failure fault{FaultType, outcome.Message()};
+    if (result.Best) fault.Beside = std::move(result);
+    return fault;
   }
   return std::nullopt;
 }
@@ -123,7 +148,7 @@ py::list FitMany(const py::iterable& samples, const std::string& model, const st
       continue;
     }
     const std::string message = "sample " + std::to_string(i) + ": " + failures[i]->Message;
-    py::object error = py::reinterpret_borrow<py::object>(failures[i]->Type)(message);
+    py::object error = FailureObject(*failures[i], message);
     error.attr("index") = i;
     if (errors == "raise") {
       PyErr_SetObject(failures[i]->Type, error.ptr());
@@ -151,7 +176,10 @@ void RegisterFits(py::module_& mod) {
       "or estimate (triangular and tsp only; a and b fix the scale). a, b, m, n are\n"
       "the starting solution as typed into the window: a str passes as typed, a number\n"
       "as its shortest round-trip text. Raises Refused, ArithmeticFault or ValueError.\n"
-      "The GIL is released while the fit runs.");
+      "The result's `best` is the fit offered beside it (a better fit, or the best\n"
+      "regular fit where the estimate is degenerate) or None, and `notices` the plain\n"
+      "words as (kind, text) pairs; an ArithmeticFault carries them too when a fit is\n"
+      "offered beside the fault. The GIL is released while the fit runs.");
   mod.def(
       "fit_file",
       [](const std::string& path, const std::string& model, const std::string& bounds, const py::object& a,

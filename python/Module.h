@@ -8,11 +8,14 @@
 #include <pybind11/stl.h>  // in every part alike: the casters of optional, vector, array
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/FittedDistribution.h"
+#include "analysis/Notices.h"
 #include "command/FitSample.h"
 #include "text/Extended.h"
 
@@ -39,15 +42,28 @@ struct FitResult {
   bool Converged = true;
   std::vector<std::string> Messages;
   std::array<std::string, kResultFieldCount> Texts;
+  // The fit offered beside this one (a better fit or the best regular fit),
+  // itself a result with no offer of its own, and the notices as (kind, text).
+  std::shared_ptr<const FitResult> Best;
+  std::vector<std::pair<std::string, std::string>> Notices;
 };
 
 FitResult MakeResult(ModelChoice choice, const FitOutcome& outcome);
+// Adds what analysis/Notices says beside the outcome to `result`.
+void AddNotices(const FitNotices& notices, FitResult& result);
 
 // How a fit that gave no result ended, to be raised (or returned) in Python.
 struct Failure {
+  Failure() = default;
+  Failure(PyObject* type, std::string message) : Type(type), Message(std::move(message)) {}
   PyObject* Type = nullptr;
   std::string Message;
+  // A fault beside which a fit is still offered: the exception carries it as
+  // `best`, with the notices as `notices`.
+  std::optional<FitResult> Beside;
 };
+// The exception object of a failure (`message` in place of its own).
+py::object FailureObject(const Failure& failure, const std::string& message);
 [[noreturn]] void Raise(const Failure& failure);
 
 // Inputs (Inputs.cpp).

@@ -15,11 +15,14 @@ py::tuple State(const FitResult& r) {
   for (const std::string& text : r.Texts) texts.append(text);
   return py::make_tuple(ModelName(r.Fit.Model), BoundsEstimated(r.Choice) ? "estimate" : "fixed",
                         DistributionState(r.Fit), ExactPair(r.LogLik), r.Iterations, r.Converged, py::tuple(py::cast(r.Messages)),
-                        py::tuple(texts));
+                        py::tuple(texts), r.Best ? py::object(State(*r.Best)) : py::object(py::none()),
+                        py::tuple(py::cast(r.Notices)));
 }
 
+bool Same(const FitResult& x, const FitResult& y);
+
 FitResult FromState(const py::tuple& state) {
-  if (state.size() != 8) throw std::runtime_error("not the pickled state of an ostrevy.FitResult");
+  if (state.size() != 10) throw std::runtime_error("not the pickled state of an ostrevy.FitResult");
   FitResult r;
   r.Choice = ChoiceOf(state[0].cast<std::string>(), state[1].cast<std::string>());
   r.Fit = DistributionFromState(state[2].cast<py::tuple>());
@@ -30,12 +33,15 @@ FitResult FromState(const py::tuple& state) {
   const auto texts = state[7].cast<std::vector<std::string>>();
   if (texts.size() != r.Texts.size()) throw std::runtime_error("not the pickled state of an ostrevy.FitResult");
   std::copy(texts.begin(), texts.end(), r.Texts.begin());
+  if (!state[8].is_none()) r.Best = std::make_shared<FitResult>(FromState(state[8].cast<py::tuple>()));
+  r.Notices = state[9].cast<std::vector<std::pair<std::string, std::string>>>();
   return r;
 }
 
 bool Same(const FitResult& x, const FitResult& y) {
   return x.Choice == y.Choice && SameFit(x.Fit, y.Fit) && x.LogLik == y.LogLik && x.Iterations == y.Iterations &&
-         x.Converged == y.Converged && x.Messages == y.Messages && x.Texts == y.Texts;
+         x.Converged == y.Converged && x.Messages == y.Messages && x.Texts == y.Texts &&
+         (x.Best ? y.Best && Same(*x.Best, *y.Best) : !y.Best) && x.Notices == y.Notices;
 }
 
 }  // namespace
@@ -66,6 +72,15 @@ void RegisterResults(py::module_& mod) {
                              },
                              "The eight result fields as the window shows them, keyed by their labels.")
       .def_property_readonly("dist", [](const FitResult& r) { return Distribution{r.Fit}; })
+      .def_property_readonly(
+          "best", [](const FitResult& r) { return r.Best ? py::cast(*r.Best) : py::object(py::none()); },
+          "The fit offered beside this one, as a result of its own: a better fit, or the best\n"
+          "regular fit where this estimate is degenerate (n < 1, no finite maximum); None\n"
+          "when none is offered.")
+      .def_readonly("notices", &FitResult::Notices,
+                    "What is said beside the estimate, as (kind, text) pairs, the plain words on a\n"
+                    "degenerate estimate first; kinds: n_below_one, no_finite_maximum, regular_fit,\n"
+                    "better_fit, bracket_limited, search_fault, not_converged.")
       .def(
           "as_dict",
           [](const FitResult& r) {

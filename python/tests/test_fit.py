@@ -4,6 +4,7 @@ exceptions, the starting texts, and the fitted distribution."""
 import json
 import math
 import os
+import pickle
 import subprocess
 import threading
 import time
@@ -22,7 +23,19 @@ def cli_fit(path, model, bounds, start):
         args += [f"--{name}", str(value)]
     run = subprocess.run(args + [str(path)], capture_output=True, text=True)
     fields = json.loads(run.stdout) if run.stdout else {}
-    return run.returncode, {k: (v["text"], v["value"]) for k, v in fields.items()}, run.stderr
+    return run.returncode, {k: (v["text"], v["value"]) for k, v in fields.items()
+                            if isinstance(v, dict) and "text" in v}, run.stderr
+
+
+def cli_notices(path, model, bounds, start):
+    """ostrevy-fit --json's notices as (kind, text) pairs and its best_fit texts (or None)."""
+    args = [os.environ["OSTREVY_FIT"], "--json", "--support", bounds, "--model", model]
+    for name, value in start.items():
+        args += [f"--{name}", str(value)]
+    out = json.loads(subprocess.run(args + [str(path)], capture_output=True, text=True).stdout)
+    best = out.get("best_fit")
+    return ([(n["kind"], n["text"]) for n in out.get("notices", [])],
+            {k: v["text"] for k, v in best.items()} if best else None)
 
 
 @pytest.mark.skipif("OSTREVY_FIT" not in os.environ, reason="ostrevy-fit is not built")
@@ -47,6 +60,42 @@ def test_every_choice_gives_the_digits_of_ostrevy_fit(name):
         del through_numpy["Likelihood"], texts["Likelihood"]
         assert through_numpy == texts, (model, bounds)
         assert (from_file.model, from_file.bounds) == (model, bounds)
+        # The same notices and the same fit offered as ostrevy-fit's.
+        notices, best = cli_notices(path, model, bounds, start)
+        assert from_file.notices == notices, (model, bounds)
+        assert (from_file.best.texts if from_file.best else None) == best, (model, bounds)
+
+
+EIGHT = [0.1, 0.25, 0.3, 0.4, 0.45, 0.6, 0.75, 0.8]
+
+
+def test_best_fit_and_notices_beside_the_estimate(tmp_path):
+    # TSP with the bounds estimated ends with n < 1: said first, and the best
+    # regular fit offered although its log-likelihood is lower.
+    r = ostrevy.fit(EIGHT, model="tsp", bounds="estimate")
+    assert r.n1 < 1
+    assert [kind for kind, _ in r.notices] == ["n_below_one", "regular_fit"]
+    assert r.notices[1][1].startswith("The best regular fit (n >= 1, finite bounds): log-likelihood 2.85339955")
+    assert not any("better fit" in text for _, text in r.notices)
+    best = r.best
+    assert isinstance(best, ostrevy.FitResult)
+    assert (best.model, best.bounds) == ("tsp", "estimate")
+    assert best.loglik < r.loglik and best.n1 >= 1
+    assert best.loglik == pytest.approx(float(np.sum(np.log(best.dist.pdf(EIGHT)))), rel=1e-12)
+    assert best.best is None and best.notices == []
+    assert pickle.loads(pickle.dumps(r)) == r
+    # A regular estimate beaten by another fit; nothing to say with the bounds fixed.
+    tri = ostrevy.fit(EIGHT, model="triangular", bounds="estimate")
+    assert [kind for kind, _ in tri.notices] == ["better_fit"]
+    assert tri.best.loglik > tri.loglik
+    fixed = ostrevy.fit(EIGHT, model="tsp")
+    assert fixed.best is None and fixed.notices == []
+    # fit_many and fit_file give the same.
+    many = ostrevy.fit_many([EIGHT, EIGHT], model="tsp", bounds="estimate", jobs=2)
+    assert all(m == r for m in many)
+    path = tmp_path / "eight.txt"
+    path.write_text("".join(f"{v}\n" for v in EIGHT))
+    assert ostrevy.fit_file(str(path), model="tsp", bounds="estimate").notices == r.notices
 
 
 def test_result_holds_the_estimates_on_the_datas_scale():
