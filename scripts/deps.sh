@@ -9,7 +9,7 @@ set -euo pipefail
 # and libFuzzer libraries, llvm its symbolizer (reports with function names
 # and lines).
 # The Debian package is made by CPack (dpkg-dev's dpkg-shlibdeps, file) and
-# checked with lintian and appstreamcli; the wheel is built by python3-build
+# checked with lintian, appstreamcli and bash-completion; the wheel is built by python3-build
 # with setuptools and wheel and installed into a python3-venv; Dask's
 # distributed scheduler (python3-distributed) runs the README's cluster example.
 PACKAGES=(build-essential cmake ninja-build pkg-config
@@ -20,7 +20,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           xvfb xauth
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy
           clang libclang-rt-dev llvm
-          dpkg-dev file fakeroot lintian appstream
+          dpkg-dev file fakeroot lintian appstream bash-completion
           python3-setuptools python3-build python3-venv python3-wheel python3-distributed)
 missing=()
 for p in "${PACKAGES[@]}"; do
