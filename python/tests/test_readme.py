@@ -2,7 +2,10 @@
 
 import contextlib
 import doctest
+import pickle
 import re
+import subprocess
+import sys
 
 import dask
 import pandas as pd
@@ -42,3 +45,30 @@ def test_dask_example(monkeypatch, capsys, scheduler):
             alone = ostrevy.fit_file(row.file, model="tsp")
             assert row.error == "" and (row.m, row.n1, row.loglik) == (alone.m, alone.n1, alone.loglik)
     assert "task-durations" in capsys.readouterr().out
+
+
+def test_dask_cluster_example(tmp_path):
+    """The cluster example run as a script (its worker processes start the
+    way a user's would), with two workers and a time limit; the results it
+    gathered come back here pickled and equal the fits made here."""
+    section = README[README.index("### On a Dask cluster"):]
+    example = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+    script = tmp_path / "cluster_example.py"
+    out = tmp_path / "gathered.pickle"
+    script.write_text(example + "\n    import pickle\n"
+                      f"    pickle.dump((paths, results, table), open({str(out)!r}, 'wb'))\n")
+    done = subprocess.run([sys.executable, str(script)], cwd=SOURCE_DIR, capture_output=True, text=True,
+                          timeout=240)
+    assert done.returncode == 0, done.stderr[-3000:]
+    paths, results, table = pickle.loads(out.read_bytes())
+    assert paths == ["examples/skewed-left.txt", "examples/skewed-right.txt", "examples/symmetric.txt",
+                     "examples/task-durations.txt"]
+    for path, result in zip(paths, results):
+        if path.endswith("task-durations.txt"):
+            assert isinstance(result, ostrevy.Refused)
+            assert str(result) == "Parameter B should be strictly larger than X(s)"
+        else:
+            assert isinstance(result, ostrevy.FitResult)
+            assert result == ostrevy.fit_file(str(SOURCE_DIR / path), model="tsp")
+    assert list(table["dist"][:3]) == [r.dist for r in results[:3]]
+    assert "task-durations" in done.stdout
