@@ -257,3 +257,21 @@ def test_version_stub_and_help():
     for words in ("survival function", "random_state", "inverse survival function", "entropy"):
         assert words in text
     assert "Fits one sample" in pydoc.render_doc(ostrevy.fit, renderer=pydoc.plaintext)
+
+
+def test_the_compare_pages_statistics_from_the_distributions_tails():
+    # KS, CvM and AD as the Compare page forms them, here from cdf, logcdf
+    # and logsf of each fitted distribution: the same numbers.
+    x = np.sort(np.loadtxt(EXAMPLES / "skewed-left.txt"))
+    s = len(x)
+    i = np.arange(1, s + 1)
+    for row in ostrevy.compare(x):
+        if row["status"] != "ok":
+            continue
+        d = ostrevy.Distribution(row["model"], row["a"], row["m"], row["b"], row["n1"], row["n3"], row["alpha"])
+        u = d.cdf(x)
+        ks = max(np.max(i / s - u), np.max(u - (i - 1) / s))
+        cvm = 1 / (12 * s) + np.sum((u - (2 * i - 1) / (2 * s)) ** 2)
+        ad = -s - np.sum((2 * i - 1) * (d.logcdf(x) + d.logsf(x[::-1]))) / s
+        row = {key.lower(): value for key, value in row.items()}
+        assert (ks, cvm, ad) == pytest.approx((row["ks"], row["cvm"], row["ad"]), rel=1e-9), row["model"]
