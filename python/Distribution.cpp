@@ -113,10 +113,11 @@ py::object Stats(const Distribution& d, const std::string& moments) {
 }
 
 double Moment(const Distribution& d, const py::object& order) {
-  if (!py::isinstance<py::int_>(order) || py::isinstance<py::bool_>(order)) {
+  // Any integer (a Python int, a numpy integer), not a bool or a float.
+  if (py::isinstance<py::bool_>(order) || !PyIndex_Check(order.ptr())) {
     throw py::type_error("order is a non-negative int");
   }
-  const long k = order.cast<long>();
+  const long k = py::reinterpret_steal<py::int_>(PyNumber_Index(order.ptr())).cast<long>();
   if (k < 0) throw py::value_error("order is a non-negative int, not " + std::to_string(k));
   // Beyond a few hundred the moments of any support but [-1, 1] leave the range anyway.
   if (k > 1000) throw py::value_error("order is at most 1000");

@@ -105,6 +105,10 @@ def test_moments_median_entropy_and_interval_against_integration(name):
     assert d.std() == pytest.approx(math.sqrt(var), rel=1e-8)
     for k in range(5):
         assert d.moment(k) == pytest.approx(quad(lambda x: x**k * d.pdf(x), d), rel=1e-8, abs=1e-12)
+    assert d.moment(np.int64(2)) == d.moment(2) and d.moment(0) == 1
+    for bad, error in ((1.0, TypeError), (True, TypeError), (-1, ValueError)):
+        with pytest.raises(error, match="order is"):
+            d.moment(bad)
     skew = quad(lambda x: (x - mean) ** 3 * d.pdf(x), d) / var**1.5
     kurt = quad(lambda x: (x - mean) ** 4 * d.pdf(x), d) / var**2 - 3
     assert d.stats() == pytest.approx((mean, var), rel=1e-8, abs=1e-12)
