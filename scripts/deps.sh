@@ -9,9 +9,10 @@ set -euo pipefail
 # and libFuzzer libraries, llvm its symbolizer (reports with function names
 # and lines).
 # The Debian package is made by CPack (dpkg-dev's dpkg-shlibdeps, file) and
-# checked with lintian, appstreamcli and bash-completion; the wheel is built by python3-build
-# with setuptools and wheel and installed into a python3-venv; Dask's
-# distributed scheduler (python3-distributed) runs the README's cluster example.
+# checked with lintian, appstreamcli, man and bash-completion; the wheel is
+# built by python3-build with setuptools and wheel and installed into a
+# python3-venv; Dask's distributed scheduler (python3-distributed) runs the
+# README's cluster example.
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev
           libxkbcommon-dev
@@ -20,7 +21,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           xvfb xauth
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy
           clang libclang-rt-dev llvm
-          dpkg-dev file fakeroot lintian appstream bash-completion
+          dpkg-dev file lintian appstream bash-completion man-db
           python3-setuptools python3-build python3-venv python3-wheel python3-distributed)
 missing=()
 for p in "${PACKAGES[@]}"; do
