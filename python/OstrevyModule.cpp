@@ -22,7 +22,14 @@ PYBIND11_MODULE(ostrevy, mod) {
   using namespace ostrevy::python;
   mod.doc() =
       "Maximum-likelihood fits of the two-sided power family (triangular, TSP, GTSP, UTSP)\n"
-      "with the bounds fixed or estimated, by the same estimators as the Ostrevy window.";
+      "with the bounds fixed or estimated, by the same estimators as the Ostrevy window.\n"
+      "\n"
+      "fit(x, ...) fits one sample and fit_file(path, ...) an ordered data file; both give a\n"
+      "FitResult whose `dist` is the fitted Distribution, with the methods of a frozen\n"
+      "scipy.stats distribution (pdf, cdf, sf, ppf, isf, rvs, mean, var, ...).\n"
+      "fit_many(samples, ...) fits many samples in parallel; compare(x) fits the six model\n"
+      "choices side by side; intervals(x, ...) gives bootstrap intervals. Results and\n"
+      "distributions pickle, so processes and Dask workers return them.";
 
   RefusedType = PyErr_NewExceptionWithDoc("ostrevy.Refused",
                                           "The input was refused: a check of the starting solution, a parameter\n"

@@ -261,6 +261,7 @@ def test_version_stub_and_help():
     for words in ("survival function", "random_state", "inverse survival function", "entropy"):
         assert words in text
     assert "Fits one sample" in pydoc.render_doc(ostrevy.fit, renderer=pydoc.plaintext)
+    assert "frozen\nscipy.stats distribution" in ostrevy.__doc__ and "FitResult" in pydoc.render_doc(ostrevy)
 
 
 def test_the_compare_pages_statistics_from_the_distributions_tails():
