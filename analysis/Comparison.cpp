@@ -56,7 +56,17 @@ FitStart ReplicateStart(const FitStart& start, ModelChoice choice, std::span<con
 }  // namespace
 
 const ComparisonRow* Comparison::Best() const {
-  return !Rows.empty() && Rows.front().Done() ? &Rows.front() : nullptr;
+  return !Rows.empty() && Rows.front().Ranked() ? &Rows.front() : nullptr;
+}
+
+const char* ComparisonRow::StatusName() const {
+  return Done() ? FitConditionName(Analysis.Condition) : FitStatusName(Outcome.Status);
+}
+
+std::string ComparisonRow::Message() const {
+  std::string text = Outcome.Message();
+  for (const std::string& line : Analysis.Lines()) text += (text.empty() ? "" : "; ") + line;
+  return text;
 }
 
 std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspace& workspace,
@@ -80,9 +90,10 @@ std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspac
     row.K = EstimatedParameterCount(row.Choice);
     LoadSample(own.Store, sample);
     row.Outcome = FitSample(row.Choice, start, own);
-    if (row.Done()) {
-      row.Criteria = Criteria(row.Outcome.Results.LogLik, row.K, out.SampleSize);
-      row.Statistics = GoodnessOfFit(row.Outcome.Results.Fit, sample);
+    row.Analysis = AnalyseFit(row.Choice, row.Outcome, own);
+    if (row.Ranked()) {
+      row.Criteria = Criteria(row.RankedLogLik(), row.K, out.SampleSize);
+      row.Statistics = GoodnessOfFit(row.RankedFit(), sample);
     }
   };
   if (!RunReplicates(static_cast<int>(rows.size()), control, work)) return std::nullopt;
@@ -91,8 +102,8 @@ std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspac
     out.Rows.push_back(*std::find_if(rows.begin(), rows.end(), [&](const ComparisonRow& r) { return r.Choice == choice; }));
   }
   std::stable_sort(out.Rows.begin(), out.Rows.end(), [](const ComparisonRow& x, const ComparisonRow& y) {
-    if (x.Done() != y.Done()) return x.Done();
-    return x.Done() && x.Criteria.AIC < y.Criteria.AIC;
+    if (x.Ranked() != y.Ranked()) return x.Ranked();
+    return x.Ranked() && x.Criteria.AIC < y.Criteria.AIC;
   });
   return out;
 }
@@ -106,7 +117,7 @@ bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request
     const ComparisonRow& row = comparison.Rows[i];
     const bool asked = request.Choices.empty() ||
                        std::find(request.Choices.begin(), request.Choices.end(), row.Choice) != request.Choices.end();
-    if (row.Done() && asked) {
+    if (row.Ranked() && asked) {
       rows.push_back(&row);
       rowIndex.push_back(i);
     }
@@ -131,10 +142,14 @@ bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request
     const int r = index % count;
     std::mt19937_64 rng = ReplicateStream(request.Seed, ChoiceIndex(row.Choice) * static_cast<std::uint64_t>(count) +
                                                             static_cast<std::uint64_t>(r));
-    const std::vector<extended> draw = DrawSortedSample(row.Outcome.Results.Fit, size, rng);
+    const std::vector<extended> draw = DrawSortedSample(row.RankedFit(), size, rng);
     LoadSample(workspace.Store, draw);
-    const FitOutcome refit = FitSample(row.Choice, ReplicateStart(start, row.Choice, draw), workspace);
-    if (refit.Status == FitStatus::Done) found[static_cast<std::size_t>(index)] = GoodnessOfFit(refit.Results.Fit, draw);
+    ComparisonRow refit;
+    refit.Outcome = FitSample(row.Choice, ReplicateStart(start, row.Choice, draw), workspace);
+    // The same estimator as the row's: where the row is ranked by the fit
+    // offered beside the search's answer, so is each replicate.
+    if (row.Analysis.Best) refit.Analysis = AnalyseFit(row.Choice, refit.Outcome, workspace);
+    if (refit.Ranked()) found[static_cast<std::size_t>(index)] = GoodnessOfFit(refit.RankedFit(), draw);
   };
   if (!RunReplicates(static_cast<int>(found.size()), control, work)) return false;
 
@@ -168,20 +183,25 @@ std::optional<extended> IfDone(const ComparisonRow& r, extended value) {
   return r.Done() ? std::optional<extended>(value) : std::nullopt;
 }
 
+std::optional<extended> IfRanked(const ComparisonRow& r, extended value) {
+  return r.Ranked() ? std::optional<extended>(value) : std::nullopt;
+}
+
 const ComparisonColumn kValueColumns[] = {
-    {"a", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.A); }},
-    {"m", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.M); }},
-    {"b", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.B); }},
-    {"n1", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N1); }},
-    {"n3", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.N3); }},
-    {"alpha", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.Fit.Alpha); }},
+    {"a", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().A); }},
+    {"m", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().M); }},
+    {"b", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().B); }},
+    {"n1", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().N1); }},
+    {"n3", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().N3); }},
+    {"alpha", [](const ComparisonRow& r) { return IfRanked(r, r.RankedFit().Alpha); }},
     {"loglik", [](const ComparisonRow& r) { return IfDone(r, r.Outcome.Results.LogLik); }},
-    {"AIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.AIC); }},
-    {"AICc", [](const ComparisonRow& r) { return r.Done() ? r.Criteria.AICc : std::nullopt; }},
-    {"BIC", [](const ComparisonRow& r) { return IfDone(r, r.Criteria.BIC); }},
-    {"KS", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.KS); }},
-    {"CvM", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.CvM); }},
-    {"AD", [](const ComparisonRow& r) { return IfDone(r, r.Statistics.AD); }},
+    {"best_loglik", [](const ComparisonRow& r) { return IfRanked(r, r.RankedLogLik()); }},
+    {"AIC", [](const ComparisonRow& r) { return IfRanked(r, r.Criteria.AIC); }},
+    {"AICc", [](const ComparisonRow& r) { return r.Ranked() ? r.Criteria.AICc : std::nullopt; }},
+    {"BIC", [](const ComparisonRow& r) { return IfRanked(r, r.Criteria.BIC); }},
+    {"KS", [](const ComparisonRow& r) { return IfRanked(r, r.Statistics.KS); }},
+    {"CvM", [](const ComparisonRow& r) { return IfRanked(r, r.Statistics.CvM); }},
+    {"AD", [](const ComparisonRow& r) { return IfRanked(r, r.Statistics.AD); }},
 };
 
 const ComparisonColumn kPValueColumns[] = {

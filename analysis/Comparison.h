@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/GoodnessOfFit.h"
+#include "analysis/Notices.h"
 #include "command/FitSample.h"
 
 namespace ostrevy {
@@ -26,19 +27,34 @@ struct BootstrapPValues {
 struct ComparisonRow {
   ModelChoice Choice = ModelChoice::FixedTriangular;
   int K = 0;  // estimated parameters
-  // The fit as the Estimate command would show it; the figures below are
-  // valid only when Outcome.Status is Done.
+  // The fit as the Estimate command would show it.
   FitOutcome Outcome;
+  // What analysis/Notices says beside it: the fit offered (a better fit, or
+  // the best regular fit of a degenerate estimate) and the notices.
+  FitNotices Analysis;
+  // The criteria and statistics of the fit the row is ranked by (below);
+  // valid only when the row is Ranked().
   InformationCriteria Criteria;
   FitStatistics Statistics;
   std::optional<BootstrapPValues> PValues;
 
   bool Done() const { return Outcome.Status == FitStatus::Done; }
+  // The row has a fit to rank by: the one offered beside the search's
+  // answer, else that answer.
+  bool Ranked() const { return Analysis.Best.has_value() || Done(); }
+  const FittedDistribution& RankedFit() const { return Analysis.Best ? Analysis.Best->Fit : Outcome.Results.Fit; }
+  extended RankedLogLik() const { return Analysis.Best ? Analysis.Best->LogLik : Outcome.Results.LogLik; }
+  // "ok", "degenerate" or "no_maximum" for a finished search, else "refused"
+  // or "fault".
+  const char* StatusName() const;
+  // The outcome's messages, then the notices (a degenerate row's notice first).
+  std::string Message() const;
 };
 
 struct Comparison {
-  // Ranked: the finished fits by AIC ascending (the earlier choice first on
-  // equal values), then the refused and faulted ones in choice order.
+  // Ranked: the rows with a fit to rank by, by the AIC of that fit ascending
+  // (the earlier choice first on equal values), then the others in choice
+  // order.
   std::vector<ComparisonRow> Rows;
   std::int32_t SampleSize = 0;
   FitStart Start;
@@ -66,9 +82,10 @@ struct BootstrapRequest {
   int Threads = 0;
 };
 
-// Parametric-bootstrap p-values of the three statistics: for each finished
-// row, Replicates samples of the sample's size are drawn from its fit and
-// refitted with the same choice and start; the p-value of a statistic T is
+// Parametric-bootstrap p-values of the three statistics: for each ranked
+// row, Replicates samples of the sample's size are drawn from the fit it is
+// ranked by and refitted by the same estimator (the choice from the same
+// start, then the fit offered beside it where the row's own was); the p-value of a statistic T is
 // (1 + #{T* >= T}) / (1 + n) over the n replicates whose refit finished.
 // Replicate r of the choice with index c in kAllModelChoices draws from the
 // stream ReplicateStream(Seed, c * Replicates + r), so the p-values depend
@@ -83,10 +100,11 @@ struct ComparisonColumn {
   std::optional<extended> (*Value)(const ComparisonRow&);
 };
 
-// The columns after the model's name and k, in order: the estimates (the
-// fitted distribution's parameters, so that a row describes it whole: the
-// typed bounds where they are fixed, n = 2 and alpha = 1 where the model
-// holds them), the log-likelihood, the criteria and the statistics.
+// The columns after the model's name and k, in order: the estimates of the
+// fit the row is ranked by (the fitted distribution's parameters, so that a
+// row describes it whole: the typed bounds where they are fixed, n = 2 and
+// alpha = 1 where the model holds them), the search's log-likelihood, the
+// ranked fit's log-likelihood (best_loglik), its criteria and statistics.
 std::span<const ComparisonColumn> ComparisonValueColumns();
 // The bootstrap p-values' columns, absent where no p-values were formed.
 std::span<const ComparisonColumn> ComparisonPValueColumns();

@@ -296,8 +296,8 @@ void ComparePage::Show(Comparison comparison) {
   for (int i = 0; i < static_cast<int>(result_->Rows.size()); ++i) {
     const ComparisonRow& row = result_->Rows[static_cast<std::size_t>(i)];
     auto* check = new NumberItem(QString(), i);
-    check->setFlags(row.Done() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
-    if (row.Done()) check->setCheckState(Qt::Checked);
+    check->setFlags(row.Ranked() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
+    if (row.Ranked()) check->setCheckState(Qt::Checked);
     check->setData(Qt::DecorationRole, kColours[ChoiceIndex(row.Choice)]);
     table_->setItem(i, kCheckColumn, check);
     auto* model = new QTableWidgetItem(QString::fromLatin1(ModelChoiceName(row.Choice)));
@@ -308,8 +308,8 @@ void ComparePage::Show(Comparison comparison) {
       const double key = v ? static_cast<double>(*v) : std::numeric_limits<double>::infinity();
       table_->setItem(i, 2 + c, new NumberItem(v ? NumberText(*v) : QString(), key));
     }
-    table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(FitStatusName(row.Outcome.Status))));
-    table_->setItem(i, kMessageColumn, new QTableWidgetItem(QString::fromStdString(row.Outcome.Message())));
+    table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(row.StatusName())));
+    table_->setItem(i, kMessageColumn, new QTableWidgetItem(QString::fromStdString(row.Message())));
     if (&row == best) {
       for (int c = 0; c < kColumnCount; ++c) {
         QTableWidgetItem* item = table_->item(i, c);
@@ -354,9 +354,9 @@ void ComparePage::Redraw() {
   if (result_ && !sample_.empty()) {
     extended lo = sample_.front(), hi = sample_.back();
     for (const ComparisonRow& row : result_->Rows) {
-      if (!row.Done()) continue;
-      lo = std::min(lo, row.Outcome.Results.Fit.A);
-      hi = std::max(hi, row.Outcome.Results.Fit.B);
+      if (!row.Ranked()) continue;
+      lo = std::min(lo, row.RankedFit().A);
+      hi = std::max(hi, row.RankedFit().B);
     }
     const extended margin = (hi - lo) / 50;
     const Histogram histogram =
@@ -365,7 +365,7 @@ void ComparePage::Redraw() {
     for (extended h : histogram.Heights) ceiling = std::max(ceiling, h);
     ceiling *= 1.1L;
     if (const ComparisonRow* best = result_->Best()) {
-      ceiling = std::max(ceiling, DensityCeiling(best->Outcome.Results.Fit, histogram));
+      ceiling = std::max(ceiling, DensityCeiling(best->RankedFit(), histogram));
     }
     density->addSeries(MakeHistogram(histogram, QStringLiteral("Sample"), QStringLiteral("CompareHistogram"),
                                      QStringLiteral("CompareHistogramOutline"), QColor(0xd8, 0xe4, 0xf2),
@@ -375,11 +375,11 @@ void ComparePage::Redraw() {
     empirical->setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
     cdf->addSeries(empirical);
     for (const ComparisonRow& row : result_->Rows) {
-      if (!row.Done()) continue;
+      if (!row.Ranked()) continue;
       const QString name = QString::fromLatin1(ModelChoiceName(row.Choice));
       const QColor colour = kColours[ChoiceIndex(row.Choice)];
-      auto* d = MakeLine(name, QStringLiteral("Density:") + name, DensityCurve(row.Outcome.Results.Fit, kCurveSteps, ceiling));
-      auto* f = MakeLine(name, QStringLiteral("Cdf:") + name, CdfCurve(row.Outcome.Results.Fit, kCurveSteps));
+      auto* d = MakeLine(name, QStringLiteral("Density:") + name, DensityCurve(row.RankedFit(), kCurveSteps, ceiling));
+      auto* f = MakeLine(name, QStringLiteral("Cdf:") + name, CdfCurve(row.RankedFit(), kCurveSteps));
       for (QLineSeries* s : {d, f}) {
         s->setPen(QPen(colour, 1.8));
         s->setProperty("model", name);

@@ -51,7 +51,7 @@ void PrintTable(const Comparison& comparison, const std::vector<Column>& columns
       out << '\t';
       if (const auto v = c.Value(row)) out << FullPrecision(*v);
     }
-    out << '\t' << FitStatusName(row.Outcome.Status) << '\t' << OneLine(row.Outcome.Message()) << '\n';
+    out << '\t' << row.StatusName() << '\t' << OneLine(row.Message()) << '\n';
   }
 }
 
@@ -66,8 +66,8 @@ void PrintJson(const Comparison& comparison, const std::vector<Column>& columns,
       out << ", " << JsonString(c.Name) << ": " << (v ? JsonNumber(*v) : "null");
     }
     if (row.PValues) out << ", \"replicates\": " << row.PValues->Replicates << ", \"failed\": " << row.PValues->Failed;
-    out << ", \"status\": " << JsonString(FitStatusName(row.Outcome.Status))
-        << ", \"message\": " << JsonString(row.Outcome.Message()) << "}";
+    out << ", \"status\": " << JsonString(row.StatusName())
+        << ", \"message\": " << JsonString(row.Message()) << "}";
     firstRow = false;
   }
   out << (firstRow ? "]\n" : "\n]\n");

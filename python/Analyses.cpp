@@ -42,8 +42,9 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
   py::list rows;
   for (const ComparisonRow& row : comparison->Rows) {
     const std::string name = ModelChoiceName(row.Choice);
-    const bool done = row.Done();
-    const FittedDistribution& fit = row.Outcome.Results.Fit;
+    // The estimates, criteria and statistics of the fit the row is ranked by.
+    const bool done = row.Ranked();
+    const FittedDistribution& fit = row.RankedFit();
     const auto valueIf = [done](extended v) { return Number(done ? std::optional<extended>(v) : std::nullopt); };
     py::dict d;
     d["model"] = name.substr(0, name.find('-'));
@@ -55,7 +56,8 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
     d["n1"] = valueIf(fit.N1);
     d["n3"] = valueIf(fit.N3);
     d["alpha"] = valueIf(fit.Alpha);
-    d["loglik"] = valueIf(row.Outcome.Results.LogLik);
+    d["loglik"] = Number(row.Done() ? std::optional<extended>(row.Outcome.Results.LogLik) : std::nullopt);
+    d["best_loglik"] = valueIf(row.RankedLogLik());
     d["aic"] = valueIf(row.Criteria.AIC);
     d["aicc"] = Number(done ? row.Criteria.AICc : std::nullopt);
     d["bic"] = valueIf(row.Criteria.BIC);
@@ -70,8 +72,8 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
       d["replicates"] = p ? py::object(py::int_(p->Replicates)) : py::object(py::none());
       d["failed"] = p ? py::object(py::int_(p->Failed)) : py::object(py::none());
     }
-    d["status"] = StatusName(row.Outcome.Status);
-    d["message"] = row.Outcome.Message();
+    d["status"] = row.StatusName();
+    d["message"] = row.Message();
     rows.append(d);
   }
   return rows;

@@ -26,8 +26,8 @@ TEST_F(FitTest, CompareTableRanksTheSixChoicesByAIC) {
   ASSERT_EQ(o.status, 0) << o.err;
   const auto rows = Table(o.out);
   ASSERT_EQ(rows.size(), 7u);
-  const std::vector<std::string> header = {"model", "k",   "a",    "m",   "b",  "n1",  "n3", "alpha",  "loglik",
-                                           "AIC",   "AICc", "BIC", "KS", "CvM", "AD", "status", "message"};
+  const std::vector<std::string> header = {"model", "k",   "a",    "m",   "b",  "n1",  "n3",     "alpha",  "loglik",
+                                           "best_loglik", "AIC", "AICc", "BIC", "KS", "CvM", "AD", "status", "message"};
   EXPECT_EQ(rows[0], header);
   std::vector<std::string> models;
   double lastAIC = -1e300;
@@ -35,13 +35,20 @@ TEST_F(FitTest, CompareTableRanksTheSixChoicesByAIC) {
     const auto& r = rows[i];
     ASSERT_EQ(r.size(), header.size()) << o.out;
     models.push_back(r[0]);
-    EXPECT_EQ(r[15], "ok");
-    EXPECT_EQ(r[16], "");
-    const double aic = std::stod(r[9]);
+    EXPECT_EQ(r[16], "ok");
+    // A row ranked by the search's answer says nothing; one ranked by a
+    // better fit beside it names that fit.
+    if (r[8] == r[9]) {
+      EXPECT_EQ(r[17], "");
+    } else {
+      EXPECT_GT(std::stod(r[9]), std::stod(r[8]));
+      EXPECT_EQ(r[17].rfind("A better fit exists: log-likelihood ", 0), 0u) << r[17];
+    }
+    const double aic = std::stod(r[10]);
     EXPECT_LE(lastAIC, aic);
     lastAIC = aic;
-    // AIC = 2k - 2 lnL
-    EXPECT_NEAR(aic, 2 * std::stod(r[1]) - 2 * std::stod(r[8]), 1e-12);
+    // AIC = 2k - 2 lnL of the fit the row is ranked by
+    EXPECT_NEAR(aic, 2 * std::stod(r[1]) - 2 * std::stod(r[9]), 1e-12);
   }
   std::sort(models.begin(), models.end());
   EXPECT_EQ(models, (std::vector<std::string>{"gtsp", "triangular", "triangular-bounds", "tsp", "tsp-bounds", "utsp"}));
@@ -59,7 +66,8 @@ TEST_F(FitTest, CompareTableRanksTheSixChoicesByAIC) {
     }
     if (r[0] == "tsp-bounds") {
       EXPECT_EQ(r[1], "4");
-      EXPECT_LT(std::stod(r[2]), 0.12);
+      // The best fit's bounds (a may sit at X(1), its limit with m = a).
+      EXPECT_LE(std::stod(r[2]), 0.12);
       EXPECT_GT(std::stod(r[4]), 0.83);
     }
   }
@@ -72,14 +80,14 @@ TEST_F(FitTest, CompareKeepsRefusedAndFaultedRows) {
   const auto rows = Table(o.out);
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[1][0], "triangular");
-  EXPECT_EQ(rows[1][15], "ok");
+  EXPECT_EQ(rows[1][16], "ok");
   int faults = 0, refusals = 0;
   for (std::size_t i = 2; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 17u);
-    EXPECT_NE(rows[i][16], "");
+    ASSERT_EQ(rows[i].size(), 18u);
+    EXPECT_NE(rows[i][17], "");
     EXPECT_EQ(rows[i][8], "");  // no log-likelihood
-    faults += rows[i][15] == "fault";
-    refusals += rows[i][15] == "refused";
+    faults += rows[i][16] == "fault";
+    refusals += rows[i][16] == "refused";
   }
   EXPECT_GT(faults, 0);
   EXPECT_GT(refusals, 0);
@@ -106,11 +114,11 @@ TEST_F(FitTest, CompareJsonAndBootstrap) {
   const Outcome boot = Fit("--compare --bootstrap 9 --seed 4 " + file);
   ASSERT_EQ(boot.status, 0) << boot.err;
   const auto rows = Table(boot.out);
-  ASSERT_EQ(rows[0].size(), 20u);
-  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 15, rows[0].begin() + 18),
+  ASSERT_EQ(rows[0].size(), 21u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 16, rows[0].begin() + 19),
             (std::vector<std::string>{"p_KS", "p_CvM", "p_AD"}));
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const double p = std::stod(rows[i][15]);
+    const double p = std::stod(rows[i][16]);
     EXPECT_GE(p, 0.1);
     EXPECT_LE(p, 1);
   }
@@ -118,6 +126,30 @@ TEST_F(FitTest, CompareJsonAndBootstrap) {
   const Outcome bootJson = Fit("--compare --json --bootstrap 9 " + file);
   EXPECT_NE(bootJson.out.find("\"p_AD\": "), std::string::npos);
   EXPECT_NE(bootJson.out.find("\"replicates\": 9"), std::string::npos);
+}
+
+// A degenerate row (TSP with the bounds estimated, n < 1 on eight values):
+// status "degenerate" with its notice as the message, never a silent "ok";
+// ranked by its best regular fit, both log-likelihoods shown.
+TEST_F(FitTest, CompareSaysADegenerateRow) {
+  const std::string file = Quoted(File("eight.txt", "0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n"));
+  const Outcome o = Fit("--compare " + file);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto rows = Table(o.out);
+  const auto tsp = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "tsp-bounds"; });
+  ASSERT_NE(tsp, rows.end());
+  EXPECT_EQ((*tsp)[16], "degenerate");
+  EXPECT_EQ((*tsp)[17].rfind("The estimate has n = 0.28966521 < 1, where the likelihood has no maximum", 0), 0u);
+  EXPECT_NE((*tsp)[17].find("; The best regular fit (n >= 1, finite bounds): log-likelihood 2.85339955"),
+            std::string::npos);
+  EXPECT_EQ((*tsp)[8].substr(0, 5), "13.05");  // the search's
+  EXPECT_EQ((*tsp)[9].substr(0, 4), "2.85");   // the regular fit's, which ranks it
+  EXPECT_NE(rows[1][0], "tsp-bounds");
+  const Outcome json = Fit("--compare --json " + file);
+  EXPECT_NE(json.out.find("\"best_loglik\": 2.85"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"status\": \"degenerate\", \"message\": \"The estimate has n = 0.28966521 < 1"),
+            std::string::npos)
+      << json.out;
 }
 
 TEST_F(FitTest, CompareUsageErrors) {

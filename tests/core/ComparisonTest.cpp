@@ -1,7 +1,9 @@
 // The comparison of the six model choices and its bootstrap p-values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -39,9 +41,14 @@ TEST(Comparison, EveryChoiceRankedByAIC) {
     const FitOutcome direct = FitSample(row.Choice, FitStart{}, alone);
     EXPECT_EQ(row.Outcome.Texts, direct.Texts);
     EXPECT_EQ(row.K, EstimatedParameterCount(row.Choice));
-    EXPECT_EQ(row.Criteria.AIC, 2 * row.K - 2 * direct.Results.LogLik);
+    // Ranked by the fit offered beside the search's answer, where one is.
+    const FitNotices analysis = AnalyseFit(row.Choice, direct, alone);
+    const extended logLik = analysis.Best ? analysis.Best->LogLik : direct.Results.LogLik;
+    const FittedDistribution& fit = analysis.Best ? analysis.Best->Fit : direct.Results.Fit;
+    EXPECT_EQ(row.RankedLogLik(), logLik);
+    EXPECT_EQ(row.Criteria.AIC, 2 * row.K - 2 * logLik);
     const std::vector<extended> sample = TriangularSample();
-    EXPECT_EQ(row.Statistics.KS, GoodnessOfFit(direct.Results.Fit, sample).KS);
+    EXPECT_EQ(row.Statistics.KS, GoodnessOfFit(fit, sample).KS);
     EXPECT_FALSE(row.PValues);
   }
   // Every choice once.
@@ -50,6 +57,59 @@ TEST(Comparison, EveryChoiceRankedByAIC) {
                             [&](const ComparisonRow& r) { return r.Choice == choice; }),
               1);
   }
+}
+
+// The 8-value sample: the TSP search with the bounds estimated ends with
+// n < 1. Its row says so (status "degenerate", the notice first in its
+// message) and is ranked by the best regular fit, whose log-likelihood is
+// shown beside the search's; the triangular row with the bounds estimated
+// is ranked by the better fit beside its answer, status ok.
+TEST(Comparison, DegenerateRowIsSaidAndRankedByItsBestRegularFit) {
+  const std::vector<extended> eight = {0.1L, 0.25L, 0.3L, 0.4L, 0.45L, 0.6L, 0.75L, 0.8L};
+  FitWorkspace ws;
+  LoadSample(ws.Store, eight);
+  const auto comparison = CompareModels(FitStart{}, ws);
+  ASSERT_TRUE(comparison);
+  const auto row = [&](ModelChoice choice) -> const ComparisonRow& {
+    return *std::find_if(comparison->Rows.begin(), comparison->Rows.end(),
+                         [&](const ComparisonRow& r) { return r.Choice == choice; });
+  };
+  const ComparisonRow& tsp = row(ModelChoice::BoundsTSP);
+  ASSERT_TRUE(tsp.Done());
+  EXPECT_STREQ(tsp.StatusName(), "degenerate");
+  EXPECT_EQ(tsp.Message().rfind("The estimate has n = 0.2896", 0), 0u) << tsp.Message();
+  EXPECT_NE(tsp.Message().find("; The best regular fit (n >= 1, finite bounds): "), std::string::npos);
+  ASSERT_TRUE(tsp.Analysis.Best);
+  EXPECT_LT(tsp.RankedLogLik(), tsp.Outcome.Results.LogLik);
+  EXPECT_EQ(tsp.Criteria.AIC, 2 * tsp.K - 2 * tsp.RankedLogLik());
+  EXPECT_GE(tsp.RankedFit().N1, 1);
+  // By the search's answer (log-likelihood 13.05) it would rank first; by its
+  // regular fit it does not.
+  EXPECT_NE(comparison->Best(), &tsp);
+  const ComparisonRow& tri = row(ModelChoice::BoundsTriangular);
+  EXPECT_STREQ(tri.StatusName(), "ok");
+  EXPECT_EQ(tri.Message().rfind("A better fit exists: log-likelihood 1.74", 0), 0u) << tri.Message();
+  EXPECT_GT(tri.RankedLogLik(), tri.Outcome.Results.LogLik);
+  // The columns: the search's and the ranked fit's log-likelihood side by side.
+  const auto columns = ComparisonValueColumns();
+  const auto column = [&](const char* name) {
+    return *std::find_if(columns.begin(), columns.end(), [&](const ComparisonColumn& c) { return std::string(c.Name) == name; });
+  };
+  EXPECT_EQ(*column("loglik").Value(tsp), tsp.Outcome.Results.LogLik);
+  EXPECT_EQ(*column("best_loglik").Value(tsp), tsp.RankedLogLik());
+  EXPECT_EQ(*column("n1").Value(tsp), tsp.Analysis.Best->Fit.N1);
+  // Its bootstrap refits take the same estimator: replicates drawn from the
+  // regular fit and refitted to theirs.
+  Comparison boot = *comparison;
+  BootstrapRequest request;
+  request.Replicates = 9;
+  request.Choices = {ModelChoice::BoundsTSP};
+  ASSERT_TRUE(AddBootstrapPValues(boot, request));
+  const auto& p = std::find_if(boot.Rows.begin(), boot.Rows.end(),
+                               [](const ComparisonRow& r) { return r.Choice == ModelChoice::BoundsTSP; })->PValues;
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Replicates, 9);
+  EXPECT_LT(p->Failed, 3);
 }
 
 TEST(Comparison, RefusedAndFaultedRowsKeepTheirMessages) {

@@ -205,7 +205,7 @@ class ComparePageTest : public WindowFixture {
     // Copy as tab-separated text, export as CSV: a header and the rows as shown.
     const QStringList lines = page.TableText().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
-    QVERIFY(lines[0].startsWith("model\tk\ta\tm\tb\tn1\tn3\talpha\tloglik\tAIC\tAICc\tBIC\tKS\tCvM\tAD\tstatus\tmessage"));
+    QVERIFY(lines[0].startsWith("model\tk\ta\tm\tb\tn1\tn3\talpha\tloglik\tbest_loglik\tAIC\tAICc\tBIC\tKS\tCvM\tAD\tstatus\tmessage"));
     QVERIFY(lines[6].startsWith(best + "\t"));
     QTemporaryDir dir;
     const QString path = dir.filePath("compare.csv");
