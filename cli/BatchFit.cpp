@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "analysis/Notices.h"
 #include "cli/JsonText.h"
 #include "cli/StandardStreams.h"
 #include "engine/Faults.h"
@@ -59,7 +60,7 @@ void WriteHeader(BatchFormat format, std::ostream& out) {
   const char sep = format == BatchFormat::Tsv ? '\t' : ',';
   out << "file";
   for (const char* column : kColumns) out << sep << column;
-  out << sep << "status" << sep << "message\n";
+  out << sep << "status" << sep << "message" << sep << "best_loglik" << sep << "notice\n";
 }
 
 void WriteRow(BatchFormat format, const BatchRow& row, std::ostream& out) {
@@ -69,7 +70,8 @@ void WriteRow(BatchFormat format, const BatchRow& row, std::ostream& out) {
       out << ", \"" << kColumns[i] << "\": " << (row.Values[i] ? JsonNumber(*row.Values[i]) : "null");
     }
     out << ", \"status\": \"" << RowStatusName(row.Status) << "\", \"message\": " << JsonString(row.Message)
-        << "}\n";
+        << ", \"best_loglik\": " << (row.BestLogLik ? JsonNumber(*row.BestLogLik) : "null")
+        << ", \"notice\": " << JsonString(row.Notice) << "}\n";
     return;
   }
   const bool tsv = format == BatchFormat::Tsv;
@@ -77,7 +79,8 @@ void WriteRow(BatchFormat format, const BatchRow& row, std::ostream& out) {
   const auto cell = [tsv](const std::string& text) { return tsv ? TsvCell(text) : CsvCell(text); };
   out << cell(row.File);
   for (const auto& value : row.Values) out << sep << NumberCell(value);
-  out << sep << RowStatusName(row.Status) << sep << cell(row.Message) << '\n';
+  out << sep << RowStatusName(row.Status) << sep << cell(row.Message) << sep << NumberCell(row.BestLogLik) << sep
+      << cell(row.Notice) << '\n';
 }
 
 // Reads the list of files by the data file's limits: at most
@@ -199,6 +202,13 @@ BatchRow FitFile(const std::string& path, ModelChoice choice, const FitStart& st
                                                       : RowStatus::Fault;
   row.Message = outcome.Message();
   row.Values = outcome.Values;
+  const FitNotices notices = AnalyseFit(choice, outcome, workspace);
+  if (notices.Best) {
+    row.BestLogLik = notices.Best->LogLik;
+  } else if (outcome.Status == FitStatus::Done) {
+    row.BestLogLik = outcome.Results.LogLik;
+  }
+  row.Notice = notices.Message();
   return row;
 }
 

@@ -48,6 +48,10 @@ struct BatchRow {
   RowStatus Status = RowStatus::Ok;
   std::string Message;
   std::array<std::optional<extended>, kResultFieldCount> Values{};
+  // The log-likelihood of the fit offered beside the estimate (analysis/
+  // Notices), else the estimate's; and the notices joined by "; ".
+  std::optional<extended> BestLogLik;
+  std::string Notice;
 };
 
 // Reads and fits one file on the workspace.

@@ -61,11 +61,11 @@ TEST_F(FitTest, BatchRowsComeInInputOrderWithEachFilesStatus) {
 
   const std::vector<std::string> lines = Lines(one.out);
   ASSERT_EQ(lines.size(), order.size() + 1);
-  EXPECT_EQ(lines[0], "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage");
+  EXPECT_EQ(lines[0], "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage\tbest_loglik\tnotice");
   for (std::size_t i = 0; i < order.size(); ++i) {
     SCOPED_TRACE(lines[i + 1]);
     const std::vector<std::string> cells = Split(lines[i + 1], '\t');
-    ASSERT_EQ(cells.size(), 11u);
+    ASSERT_EQ(cells.size(), 13u);
     EXPECT_EQ(cells[0], order[i]->path);
     EXPECT_EQ(cells[9], order[i]->status);
     EXPECT_EQ(cells[10], order[i]->message);
@@ -73,9 +73,11 @@ TEST_F(FitTest, BatchRowsComeInInputOrderWithEachFilesStatus) {
       // The same values as the file fitted alone.
       const std::vector<std::string> alone = JsonValues(Fit(options + "--json " + Quoted(order[i]->path)).out);
       EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.begin() + 9), alone);
+      EXPECT_EQ(cells[11], cells[7]);  // nothing offered beside it: its own log-likelihood
+      EXPECT_EQ(cells[12], "");
     } else {
       EXPECT_EQ(lines[i + 1], order[i]->path + std::string(8, '\t') + "\t" + order[i]->status + "\t" +
-                                  order[i]->message);
+                                  order[i]->message + "\t\t");
     }
   }
 }
@@ -90,23 +92,23 @@ TEST_F(FitTest, BatchFormats) {
     std::string out;
   } const rows[] = {
       {"tsv",
-       "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage\n" + good +
-           "\t\t0.899999999999999999978\t\t2\t2\t\t-0.0124225199985571533364\t0.987654320987654320968\tok\t\n" +
-           dir_.string() + "/a,\"b\"\\tc.txt\t\t\t\t\t\t\t\t\trefused\t" + refusal + "\n"},
+       "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage\tbest_loglik\tnotice\n" + good +
+           "\t\t0.899999999999999999978\t\t2\t2\t\t-0.0124225199985571533364\t0.987654320987654320968\tok\t\t-0.0124225199985571533364\t\n" +
+           dir_.string() + "/a,\"b\"\\tc.txt\t\t\t\t\t\t\t\t\trefused\t" + refusal + "\t\t\n"},
       {"csv",
-       "file,a,m,b,n1,n3,alpha,loglik,likelihood,status,message\n" + good +
-           ",,0.899999999999999999978,,2,2,,-0.0124225199985571533364,0.987654320987654320968,ok,\n\"" +
-           dir_.string() + "/a,\"\"b\"\"\tc.txt\",,,,,,,,,refused," + refusal + "\n"},
+       "file,a,m,b,n1,n3,alpha,loglik,likelihood,status,message,best_loglik,notice\n" + good +
+           ",,0.899999999999999999978,,2,2,,-0.0124225199985571533364,0.987654320987654320968,ok,,-0.0124225199985571533364,\n\"" +
+           dir_.string() + "/a,\"\"b\"\"\tc.txt\",,,,,,,,,refused," + refusal + ",,\n"},
       {"jsonl",
        "{\"file\": \"" + good +
            "\", \"a\": null, \"m\": 0.899999999999999999978, \"b\": null, \"n1\": 2, \"n3\": 2, \"alpha\": null, "
            "\"loglik\": -0.0124225199985571533364, \"likelihood\": 0.987654320987654320968, \"status\": \"ok\", "
-           "\"message\": \"\"}\n"
+           "\"message\": \"\", \"best_loglik\": -0.0124225199985571533364, \"notice\": \"\"}\n"
            "{\"file\": \"" +
            dir_.string() +
            "/a,\\\"b\\\"\\u0009c.txt\", \"a\": null, \"m\": null, \"b\": null, \"n1\": null, \"n3\": null, "
            "\"alpha\": null, \"loglik\": null, \"likelihood\": null, \"status\": \"refused\", \"message\": \"" +
-           refusal + "\"}\n"},
+           refusal + "\", \"best_loglik\": null, \"notice\": \"\"}\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.format);
@@ -117,9 +119,26 @@ TEST_F(FitTest, BatchFormats) {
   // One file with --format is one row too; tsv is the default for several.
   const Outcome single = Fit("--format csv " + Quoted(good));
   EXPECT_EQ(single.status, 0);
-  EXPECT_EQ(single.out, "file,a,m,b,n1,n3,alpha,loglik,likelihood,status,message\n" + good +
-                            ",,0.899999999999999999978,,2,2,,-0.0124225199985571533364,0.987654320987654320968,ok,\n");
+  EXPECT_EQ(single.out, "file,a,m,b,n1,n3,alpha,loglik,likelihood,status,message,best_loglik,notice\n" + good +
+                            ",,0.899999999999999999978,,2,2,,-0.0124225199985571533364,0.987654320987654320968,ok,,-0.0124225199985571533364,\n");
   EXPECT_EQ(Fit(args).out, rows[0].out);
+}
+
+// A row whose estimate is degenerate carries the best regular fit's
+// log-likelihood and the notices, the plain words first.
+TEST_F(FitTest, BatchRowsCarryTheBestLogLikelihoodAndTheNotice) {
+  const std::string eight = File("eight.txt", "0.1\n0.25\n0.3\n0.4\n0.45\n0.6\n0.75\n0.8\n");
+  const Outcome o = Fit("--support estimate --model tsp --format tsv " + Quoted(eight));
+  EXPECT_EQ(o.status, 0);
+  const std::vector<std::string> lines = Lines(o.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<std::string> cells = Split(lines[1], '\t');
+  ASSERT_EQ(cells.size(), 13u);
+  EXPECT_EQ(cells[7].substr(0, 5), "13.05");
+  EXPECT_EQ(cells[11].substr(0, 4), "2.85");
+  EXPECT_EQ(cells[12].rfind("The estimate has n = 0.28966521 < 1", 0), 0u) << cells[12];
+  EXPECT_NE(cells[12].find("; The best regular fit (n >= 1, finite bounds): log-likelihood 2.85339955"),
+            std::string::npos);
 }
 
 TEST_F(FitTest, BatchReadsTheListOfFiles) {
@@ -145,7 +164,7 @@ TEST_F(FitTest, BatchReadsTheListOfFiles) {
   // An empty list is a batch of no files: the header alone.
   const Outcome empty = Fit("--files-from -", "");
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.out, "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage\n");
+  EXPECT_EQ(empty.out, "file\ta\tm\tb\tn1\tn3\talpha\tloglik\tlikelihood\tstatus\tmessage\tbest_loglik\tnotice\n");
 }
 
 TEST_F(FitTest, BatchUsageErrors) {
