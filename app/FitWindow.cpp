@@ -115,9 +115,12 @@ void TFitForm::ClearDecorations() {
   noticeAction_ = nullptr;
 }
 
-void TFitForm::SetSample(std::vector<extended> values, const QString& fileName) {
+void TFitForm::SetSample(std::vector<extended> values, const QString& fileName, const QString& label,
+                         const QString& stem) {
   sample_.Values = std::move(values);
   sample_.FileName = fileName;
+  sample_.Label = label.isEmpty() && !fileName.isEmpty() ? QFileInfo(fileName).fileName() : label;
+  sample_.Stem = stem.isEmpty() && !fileName.isEmpty() ? QFileInfo(fileName).completeBaseName() : stem;
   fit_.reset();
   ClearDecorations();
   UpdateTitle();
@@ -147,13 +150,13 @@ void TFitForm::ShowNotice(const QString& text, QAction* action) {
 }
 
 QString TFitForm::SuggestedImageName() const {
-  if (sample_.FileName.isEmpty()) return QStringLiteral("fit.png");
-  const QFileInfo data(sample_.FileName);
+  if (sample_.Stem.isEmpty()) return QStringLiteral("fit.png");
   QString what = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("sample");
   // The comparison belongs to the sample, the intervals to the fit.
   if (CurrentPage() == compare_) what = QStringLiteral("compare");
   if (CurrentPage() == uncertainty_) what += QStringLiteral("-uncertainty");
-  return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + what + QStringLiteral(".png"));
+  const QString name = sample_.Stem + QLatin1Char('-') + what + QStringLiteral(".png");
+  return sample_.FileName.isEmpty() ? name : QFileInfo(sample_.FileName).dir().filePath(name);
 }
 
 QString TFitForm::SaveImage(const QString& fileName) {
@@ -227,8 +230,8 @@ void TFitForm::SaveImageAs() {
 void TFitForm::UpdateTitle() {
   // "Ostrevy fit - task-durations.txt - TSP, a and b fixed"
   QString title = QStringLiteral("Ostrevy fit");
-  if (!sample_.FileName.isEmpty()) {
-    title += QStringLiteral(" - ") + QFileInfo(sample_.FileName).fileName();
+  if (!sample_.Label.isEmpty()) {
+    title += QStringLiteral(" - ") + sample_.Label;
     title += QStringLiteral(" - ") +
              (fit_ ? QString::fromUtf8(ModelChoiceTitle(fit_->Model)) : QStringLiteral("no fit yet"));
   }

@@ -67,7 +67,9 @@ class TFitForm : public QWidget {
   // The loaded sample.
   struct SampleData {
     std::vector<extended> Values;  // sorted ascending
-    QString FileName;              // the data file's path
+    QString FileName;              // the data file's path; empty for the clipboard
+    QString Label;                 // where it came from ("data.csv, column Hours, sorted")
+    QString Stem;                  // the start of the names of files made from it
   };
   // The estimate shown.
   struct FitData {
@@ -104,8 +106,11 @@ class TFitForm : public QWidget {
   QAction* NoticeAction() const { return noticeAction_; }
 
   // ---- for the main window ----
-  // A data file was read: its values (sorted) and path. Drops the fit shown.
-  void SetSample(std::vector<extended> values, const QString& fileName);
+  // A data file was read: its values (sorted) and path, with where they came
+  // from (title) and a stem for image names when they are more than the
+  // file. Drops the fit shown.
+  void SetSample(std::vector<extended> values, const QString& fileName, const QString& label = QString(),
+                 const QString& stem = QString());
   // An estimate of the loaded sample succeeded.
   void SetFit(FitData fit);
   // Where TypedStart() reads the typed starting solution.

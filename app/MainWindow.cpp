@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@
 #include "app/ProgramIcon.h"
 #include "app/UncertaintyPage.h"
 #include "app/WindowSet.h"
+#include "analysis/StartValues.h"
+#include "sample/DelimitedText.h"
 #include "text/NumberText.h"
 #include "ui_MainWindow.h"
 
@@ -67,8 +70,20 @@ class WindowEstimateView : public EstimateView {
 
   void Inform(const std::string& text) override {
     record_.Messages.push_back(text);
+    // A bound refused against the sample: the box offers the data's bounds
+    // (once a run).
+    const bool bound = text == "Parameter A should be strictly less than X(1)" ||
+                       text == "Parameter B should be strictly larger than X(s)";
+    if (bound && !offer_.isEmpty() && !accepted_) {
+      accepted_ = dialogs_.InformationWithOffer(window_, QString::fromStdString(text), offer_);
+      return;
+    }
     dialogs_.Information(window_, QString::fromStdString(text));
   }
+
+  // The label of the offer's button; empty: no offer.
+  void Offer(const QString& label) { offer_ = label; }
+  bool Accepted() const { return accepted_; }
 
   void ShowWait(bool visible) override {
     waitLabel_->setVisible(visible);
@@ -88,7 +103,17 @@ class WindowEstimateView : public EstimateView {
   QLabel* waitLabel_;
   FieldWriter write_;
   FitOutcome& record_;
+  QString offer_;
+  bool accepted_ = false;
 };
+
+// The offer's button: "Use a = 4, b = 76 from the data".
+QString OfferLabel(const DataStart& start) {
+  return QStringLiteral("Use a = %1, b = %2 from the data")
+      .arg(QString::fromStdString(start.Text.A), QString::fromStdString(start.Text.B));
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -130,7 +155,23 @@ TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
   auto* uncertainty = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
   uncertainty->setObjectName(QStringLiteral("UncertaintyShortcut"));
   connect(uncertainty, &QShortcut::activated, this, [this] { Run([this] { OpenUncertainty(); }); });
-  for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) edit->installEventFilter(this);
+  auto* fromData = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+  fromData->setObjectName(QStringLiteral("StartFromDataShortcut"));
+  connect(fromData, &QShortcut::activated, this, [this] { Run([this] { StartFromTheData(); }); });
+  // An edit keeps Ctrl+V for its own text; elsewhere it reads the clipboard.
+  auto* paste = new QShortcut(QKeySequence::Paste, this);
+  paste->setObjectName(QStringLiteral("PasteShortcut"));
+  connect(paste, &QShortcut::activated, this, [this] { Run([this] { PasteData(); }); });
+  for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) {
+    edit->installEventFilter(this);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QLineEdit::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+      std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+      menu->addSeparator();
+      AddDataActions(*menu);
+      menu->exec(edit->mapToGlobal(at));
+    });
+  }
   SetUpKeysAndCopy();
 }
 
@@ -179,7 +220,10 @@ void TMainForm::RadioGroup3Click() {
 }
 
 void TMainForm::Button7Click() {
-  const QString name = dialogs_.OpenFileName(this, openDialog1_->property("filter").toString());
+  // OpenDialog1's filter first, then the kinds read on request.
+  const QString name = dialogs_.OpenFileName(
+      this, openDialog1_->property("filter").toString() +
+                QStringLiteral(";;Delimited text (*.csv *.tsv);;All files (*)"));
   if (name.isEmpty()) return;
   ReadDataFile(name);
 }
@@ -190,17 +234,146 @@ void TMainForm::OpenDataFile(const QString& name) {
 
 void TMainForm::ReadDataFile(const QString& name) {
   TBetaCalcForm& store = *forms_.BetaCalcForm;
-  store.ReadOrderedDataFile(QFile::encodeName(name).toStdString());
+  SampleOrigin origin;
+  origin.Path = QFile::encodeName(name).toStdString();
+  std::string refusal;
+  try {
+    store.ReadOrderedDataFile(origin.Path);
+  } catch (const DataFileError& error) {
+    refusal = error.what();
+  }
+  if (!refusal.empty()) {
+    ReadRefused(name, refusal);
+    return;
+  }
+  ShowLoaded(origin, name);
+}
+
+void TMainForm::ShowLoaded(const SampleOrigin& origin, const QString& path) {
+  const TBetaCalcForm& store = *forms_.BetaCalcForm;
   const SampleSummary summary = SummaryTexts(store);
   ui_->Panel5->setText(QString::fromStdString(summary.First));
   ui_->Panel6->setText(QString::fromStdString(summary.Size));
   ui_->Panel7->setText(QString::fromStdString(summary.Last));
-  SampleLoaded(name);
+  SampleLoaded(origin);
   // The fit view and its pages show nothing of the sample read before.
-  dataFile_ = name;
+  dataFile_ = path;
+  loaded_ = true;
   if (fitForm_) {
-    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), name);
+    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), path,
+                        QString::fromStdString(origin.Describe()), QString::fromStdString(origin.Stem()));
   }
+}
+
+void TMainForm::ReadRefused(const QString& name, const std::string& refusal) {
+  const QString text = QString::fromStdString(ErrorBoxText(refusal));
+  const std::string path = QFile::encodeName(name).toStdString();
+  if (refusal == "File not found" || refusal == "File access denied") {
+    dialogs_.ErrorAbout(this, text, QDir::toNativeSeparators(name));
+    return;
+  }
+  SampleOrigin origin;
+  origin.Path = path;
+  if (StartsWith(refusal, "Values are not in ascending order")) {
+    if (!dialogs_.ErrorWithOffer(this, text, QStringLiteral("Sort and read"))) return;
+    ReadValues read = ReadValueLines(ReadDataBytes(path));
+    origin.Sorted = read.Order(true);
+    LoadValues(read.Values, origin);
+    return;
+  }
+  if (StartsWith(refusal, "Invalid numeric input")) {
+    // Delimited text: more than one column, or a header line.
+    std::string bytes = ReadDataBytes(path);
+    const DelimitedLayout layout = InspectDelimited(bytes);
+    if (layout.Names.size() > 1 || layout.Header) {
+      if (dialogs_.ErrorWithOffer(this, text, QStringLiteral("Choose a column..."))) {
+        ReadColumnOf(QFileInfo(name).fileName(), bytes, origin);
+      }
+      return;
+    }
+  }
+  dialogs_.Error(this, text);
+}
+
+void TMainForm::ReadColumnOf(const QString& source, const std::string& bytes, SampleOrigin origin) {
+  const std::optional<ColumnChoice> choice = dialogs_.ChooseColumn(this, source, bytes);
+  if (!choice) return;
+  ColumnValues read = ReadColumn(bytes, choice->Layout, choice->Column);
+  const std::string name = choice->Layout.Names.at(static_cast<std::size_t>(choice->Column));
+  if (read.Values.empty()) throw DataFileError("Column " + name + " holds no values");
+  origin.Column = choice->Layout.Header ? name : std::to_string(choice->Column + 1);
+  origin.Sorted = read.Order(choice->Sort);
+  LoadValues(read.Values, origin);
+}
+
+void TMainForm::LoadValues(const std::vector<extended>& ascending, const SampleOrigin& origin) {
+  StoreSample(*forms_.BetaCalcForm, ascending);
+  ShowLoaded(origin, origin.Clipboard ? QString() : QFile::decodeName(origin.Path.c_str()));
+}
+
+void TMainForm::PasteData() {
+  const std::string bytes = QGuiApplication::clipboard()->text().toStdString();
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxDataFileBytes) {
+    throw DataFileError("The clipboard holds more than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+  }
+  SampleOrigin origin;
+  origin.Clipboard = true;
+  const DelimitedLayout layout = InspectDelimited(bytes);
+  if (layout.Names.empty()) {
+    dialogs_.Information(this, QStringLiteral("The clipboard holds no numbers"));
+    return;
+  }
+  if (layout.Names.size() > 1) {
+    ReadColumnOf(QStringLiteral("the clipboard"), bytes, origin);
+    return;
+  }
+  ColumnValues read = ReadColumn(bytes, layout, 0);
+  if (read.Values.empty()) {
+    dialogs_.Information(this, QStringLiteral("The clipboard holds no numbers"));
+    return;
+  }
+  if (layout.Header) origin.Column = layout.Names.front();
+  if (const DataLine descent = read.FirstDescent(); descent != 0) {
+    const QString text = QStringLiteral("Values are not in ascending order (line %1)").arg(descent);
+    if (!dialogs_.InformationWithOffer(this, text, QStringLiteral("Sort and read"))) return;
+    origin.Sorted = read.Order(true);
+  }
+  LoadValues(read.Values, origin);
+}
+
+void TMainForm::StartFromTheData() {
+  const TBetaCalcForm& store = *forms_.BetaCalcForm;
+  if (store.DataCount == 0) {
+    dialogs_.Information(this, QStringLiteral("The sample is empty: read an ordered data file first"));
+    return;
+  }
+  const std::optional<DataStart> start = StartFromData(store);
+  if (!start) {
+    dialogs_.Information(this, QStringLiteral("No starting solution can be taken from this sample"));
+    return;
+  }
+  ui_->Edit1->setText(QString::fromStdString(start->Text.A));
+  ui_->Edit2->setText(QString::fromStdString(start->Text.M));
+  ui_->Edit3->setText(QString::fromStdString(start->Text.B));
+  ui_->Edit4->setText(QString::fromStdString(start->Text.N));
+}
+
+void TMainForm::AddDataActions(QMenu& menu) {
+  QAction* start = menu.addAction(QStringLiteral("Starting solution from the data"));
+  start->setObjectName(QStringLiteral("StartFromDataAction"));
+  start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  start->setEnabled(forms_.BetaCalcForm->DataCount > 0);
+  connect(start, &QAction::triggered, this, [this] { Run([this] { StartFromTheData(); }); });
+  QAction* paste = menu.addAction(QStringLiteral("Read data from the clipboard"));
+  paste->setObjectName(QStringLiteral("PasteDataAction"));
+  paste->setShortcut(QKeySequence::Paste);
+  connect(paste, &QAction::triggered, this, [this] { Run([this] { PasteData(); }); });
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  AddDataActions(menu);
+  menu.exec(event->globalPos());
 }
 
 FitStart TMainForm::TypedStart() const {
@@ -228,10 +401,19 @@ void TMainForm::Button2Click() {
   WindowEstimateView view(
       this, dialogs_, ui_->Label18,
       [this, &input](int field, const QString& text) { WriteResultField(input.Model, field, text); }, outcome);
+  // A bound refused against the sample offers the data's start; pressed, it
+  // fills the edits for the next Estimate.
+  const std::optional<DataStart> fromData = StartFromData(*forms_.BetaCalcForm);
+  if (fromData) view.Offer(OfferLabel(*fromData));
   // A refusal or a fault leaves the fit view as it was.
-  if (RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, outcome.Results) == EstimateOutcome::Done) {
+  const EstimateOutcome ran = RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, outcome.Results);
+  if (ran == EstimateOutcome::Done) {
     outcome.Status = FitStatus::Done;
     ShowFit(input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN}, std::move(outcome));
+  } else if (view.Accepted()) {
+    ui_->Edit1->setText(QString::fromStdString(fromData->Text.A));
+    ui_->Edit2->setText(QString::fromStdString(fromData->Text.M));
+    ui_->Edit3->setText(QString::fromStdString(fromData->Text.B));
   }
 }
 
@@ -241,8 +423,9 @@ void TMainForm::MakeFitForm() {
   fitForm_ = std::make_unique<TFitForm>(dialogs_);
   fitForm_->SetStartSource([this] { return TypedStart(); });
   // Nothing read yet (Ctrl+K or Ctrl+U at start): the view starts empty.
-  if (!dataFile_.isEmpty()) {
-    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_);
+  if (loaded_) {
+    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_,
+                        QString::fromStdString(origin_.Describe()), QString::fromStdString(origin_.Stem()));
   }
 }
 
@@ -278,26 +461,38 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+QStringList TMainForm::DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
 QString TMainForm::DroppedDataFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return QString();
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return QString();
-  const QString name = urls.front().toLocalFile();
-  return QFileInfo(name).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ? name : QString();
+  const QStringList files = DroppedFiles(data);
+  return files.size() == 1 ? files.front() : QString();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedDataFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (!DroppedDataFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  const QString name = DroppedDataFile(event->mimeData());
-  if (name.isEmpty()) return;
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
   event->acceptProposedAction();
+  if (files.size() > 1) {
+    // Which one was meant is not ours to guess.
+    dialogs_.Information(this, QStringLiteral("Drop one data file at a time: %1 files were dropped").arg(files.size()));
+    return;
+  }
+  const QString name = files.front();
   Run([this, &name] { ReadDataFile(name); });
 }
 
@@ -307,7 +502,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       // An edit claims Ctrl+C even with nothing selected; then it is the
       // window's: the results are copied.
       auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && !edit->hasSelectedText()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (edit && key->matches(QKeySequence::Copy) && !edit->hasSelectedText()) {
+        event->ignore();
+        return true;
+      }
+      // Ctrl+D is the window's (the data's start), whatever an edit makes of it.
+      if (edit && key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
         event->ignore();
         return true;
       }
@@ -317,7 +518,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove:
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (DroppedDataFile(drop->mimeData()).isEmpty()) break;  // text for the edit itself
+      if (DroppedFiles(drop->mimeData()).isEmpty()) break;  // text for the edit itself
       if (event->type() == QEvent::Drop) {
         dropEvent(drop);
       } else {
@@ -363,12 +564,12 @@ void TMainForm::SetUpKeysAndCopy() {
   }
 }
 
-void TMainForm::SampleLoaded(const QString& name) {
+void TMainForm::SampleLoaded(const SampleOrigin& origin) {
   // The fields showed an estimate of the sample read before.
   for (QLabel* field : fields_) SetFieldText(field, QString());
   fieldsModel_.reset();
-  dataFileName_ = QFileInfo(name).fileName();
-  setWindowTitle(QStringLiteral("Ostrevy - ") + dataFileName_);
+  origin_ = origin;
+  setWindowTitle(QStringLiteral("Ostrevy - ") + QString::fromStdString(origin_.Describe()));
 }
 
 void TMainForm::WriteResultField(ModelChoice model, int field, const QString& text) {
@@ -378,7 +579,7 @@ void TMainForm::WriteResultField(ModelChoice model, int field, const QString& te
 
 QString TMainForm::ResultsText() const {
   QString text = QStringLiteral("File\t%1\nModel\t%2\n")
-                     .arg(dataFileName_,
+                     .arg(loaded_ ? QString::fromStdString(origin_.Describe()) : QString(),
                           fieldsModel_ ? QString::fromUtf8(ModelChoiceTitle(*fieldsModel_)) : QString());
   for (int field = 0; field < kResultFieldCount; ++field) {
     text += QString::fromUtf8(ResultLabel(field)) + QLatin1Char('\t') +

@@ -6,9 +6,11 @@
 
 #include "command/EstimateCommand.h"
 #include "command/FitSample.h"
+#include "sample/SampleOrigin.h"
 
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QMimeData;
 namespace Ui {
 class MainForm;
@@ -51,8 +53,21 @@ class TMainForm : public QWidget {
   // successful estimate of the loaded sample.
   void OpenUncertainty();
 
-  // The ordered data file a drag carries: one local file named *.txt, or empty.
+  // The data file a drag carries: one local file of any kind, or empty.
   static QString DroppedDataFile(const QMimeData* data);
+  // Every local file a drag carries.
+  static QStringList DroppedFiles(const QMimeData* data);
+
+  // Ctrl+V and the context menus' "Read data from the clipboard": the numbers
+  // on the clipboard (one a line, or a copied spreadsheet column; with more
+  // columns the column dialog) become the sample; values out of order are
+  // sorted only when the user asks.
+  void PasteData();
+  // Ctrl+D and the edits' context menu "Starting solution from the data":
+  // the start taken from the loaded sample into the four edits.
+  void StartFromTheData();
+  // Where the loaded sample came from.
+  const SampleOrigin& Origin() const { return origin_; }
 
   // The results as `label<TAB>text` lines, ready to paste into a spreadsheet:
   // the data file's name, the model of the estimate shown, then the eight
@@ -76,6 +91,8 @@ class TMainForm : public QWidget {
   // Enter that no control takes (an edit passes it on) runs Estimate, as the
   // default button of a dialog would.
   void keyPressEvent(QKeyEvent* event) override;
+  // The window's own context menu: the clipboard's data, the data's start.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // The edits take text drops of their own; a data file dropped on one goes
   // to the window.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +104,17 @@ class TMainForm : public QWidget {
   void FitLabelsToText();
   // Reads the named ordered data file and shows X(1), s and X(s).
   void ReadDataFile(const QString& name);
+  // After the reader refused a file: the refusal in its box, with what else
+  // can be done offered there (sorting, a column of delimited text); a file
+  // that cannot be opened is named below its message.
+  void ReadRefused(const QString& name, const std::string& refusal);
+  // The column dialog on delimited text; the chosen column becomes the sample.
+  void ReadColumnOf(const QString& source, const std::string& bytes, SampleOrigin origin);
+  // Values read beside the ordered data reader (ascending, within the
+  // store's size) become the sample.
+  void LoadValues(const std::vector<extended>& ascending, const SampleOrigin& origin);
+  // After a successful read: X(1), s, X(s), the title and the fit view.
+  void ShowLoaded(const SampleOrigin& origin, const QString& path);
   // The starting solution as typed in the four edits.
   FitStart TypedStart() const;
   // Creates the fit view with the loaded sample, if not there yet.
@@ -97,8 +125,10 @@ class TMainForm : public QWidget {
   // Hands the fit of the estimate just run to the fit view and shows it.
   void ShowFit(ModelChoice model, FitStart start, FitOutcome outcome);
   // After a successful read: the result fields of the previous sample are
-  // emptied and the title names the file.
-  void SampleLoaded(const QString& name);
+  // emptied and the title names where the sample came from.
+  void SampleLoaded(const SampleOrigin& origin);
+  // The edits' and the window's own context menu items.
+  void AddDataActions(QMenu& menu);
   // Writes one result field of an estimate of `model`; a text wider than its
   // field is shown from its start, and in full in the tooltip.
   void WriteResultField(ModelChoice model, int field, const QString& text);
@@ -117,11 +147,13 @@ class TMainForm : public QWidget {
   // File" (its filter); the Dialogs seam shows the dialog.
   QObject* openDialog1_ = nullptr;
   std::unique_ptr<TFitForm> fitForm_;
-  // The path of the data file last read successfully (the fit view's title).
+  // The path of the data file last read successfully (the fit view's title;
+  // empty for the clipboard), and whether a sample was loaded at all.
   QString dataFile_;
-  // The loaded data file (without its folder) and the model whose estimate
-  // the result fields show (none at start and after a read).
-  QString dataFileName_;
+  bool loaded_ = false;
+  // Where the loaded sample came from, and the model whose estimate the
+  // result fields show (none at start and after a read).
+  SampleOrigin origin_;
   std::optional<ModelChoice> fieldsModel_;
   bool activated_ = false;
   bool fitPlaced_ = false;

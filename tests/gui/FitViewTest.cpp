@@ -311,14 +311,18 @@ void FitViewTest::dropReadsTheFile() {
   QCOMPARE(forms_->BetaCalcForm->DataCount, 4);
   QCOMPARE(Text("Panel6"), QString("  4"));
 
-  // Not taken: another kind of file, more than one file, a remote file.
-  const QString csv = dir_.filePath("sample.csv");
-  QFile(WriteFile("9\n")).copy(csv);
-  QVERIFY(!Drop(Window(), {QUrl::fromLocalFile(csv)}));
-  QVERIFY(!Drop(Window(), {QUrl::fromLocalFile(WriteFile("7\n")), QUrl::fromLocalFile(WriteFile("8\n"))}));
+  // Not taken: more than one file (the box says why), a remote file.
+  QVERIFY(Drop(Window(), {QUrl::fromLocalFile(WriteFile("7\n")), QUrl::fromLocalFile(WriteFile("8\n"))}));
+  QCOMPARE(dialogs_.infos.last(), QString("Drop one data file at a time: 2 files were dropped"));
   QVERIFY(!Drop(Window(), {QUrl("https://example.org/sample.txt")}));
   QCOMPARE(forms_->BetaCalcForm->DataCount, 4);
   QCOMPARE(dialogs_.errors.size(), 2);
+  // Any other kind of file goes the same way as a .txt file.
+  const QString csv = dir_.filePath("sample.csv");
+  QFile(WriteFile("9\n")).copy(csv);
+  QVERIFY(Drop(Window(), {QUrl::fromLocalFile(csv)}));
+  QCOMPARE(forms_->BetaCalcForm->DataCount, 1);
+  QCOMPARE(Window()->windowTitle(), QString("Ostrevy - sample.csv"));
 
   // A text dragged onto an edit is still the edit's.
   QMimeData text;

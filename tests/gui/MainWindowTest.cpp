@@ -310,13 +310,15 @@ void MainWindowTest::supportSwitchingKeepsSelections() {
 }
 
 void MainWindowTest::readFile() {
-  // The dialog is the control OpenDialog1 with its one filter. Cancel
-  // changes nothing.
+  // The dialog is the control OpenDialog1 with its filter. Cancel changes
+  // nothing.
   const QObject* openDialog = Window()->findChild<QObject*>("OpenDialog1");
   QVERIFY(openDialog);
   QCOMPARE(openDialog->property("filter").toString(), QString("Text Files (*.txt)"));
   Click("Button7");
-  QCOMPARE(dialogs_.filters, QStringList{"Text Files (*.txt)"});
+  // The dialog offers OpenDialog1's filter first, then the kinds read on request.
+  QCOMPARE(dialogs_.filters,
+           QStringList{"Text Files (*.txt);;Delimited text (*.csv *.tsv);;All files (*)"});
   QCOMPARE(Text("Panel6"), QString("Panel1"));
 
   Load("0.25\n1.5\n12\n");

@@ -46,6 +46,39 @@ class RecordingDialogs : public ostrevy::Dialogs {
     suggested << suggestedName;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
   }
+
+  // The boxes with an offer record their text as the plain boxes do.
+  QStringList offers;        // the offered buttons' labels, in order
+  QList<bool> offerAnswers;  // pressed or not, in turn; none left means OK
+  QStringList details;       // what error boxes named below their text
+  QList<int> columnAnswers;  // the column chosen in turn (-1: cancel); none left means cancel
+  QStringList columnSources;
+  void ErrorAbout(QWidget* parent, const QString& text, const QString& detail) override {
+    details << detail;
+    Error(parent, text);
+  }
+  bool ErrorWithOffer(QWidget* parent, const QString& text, const QString& offer) override {
+    offers << offer;
+    Error(parent, text);
+    return !offerAnswers.isEmpty() && offerAnswers.takeFirst();
+  }
+  bool InformationWithOffer(QWidget* parent, const QString& text, const QString& offer) override {
+    offers << offer;
+    Information(parent, text);
+    return !offerAnswers.isEmpty() && offerAnswers.takeFirst();
+  }
+  // The real column dialog, with the column chosen in it and Read pressed
+  // when it lets it be pressed.
+  std::optional<ostrevy::ColumnChoice> ChooseColumn(QWidget*, const QString& source,
+                                                    const std::string& bytes) override {
+    columnSources << source;
+    const int column = columnAnswers.isEmpty() ? -1 : columnAnswers.takeFirst();
+    if (column < 0) return std::nullopt;
+    ostrevy::ColumnDialog dialog(source, bytes);
+    dialog.SelectColumn(column);
+    if (!dialog.Acceptable()) return std::nullopt;
+    return dialog.Choice();
+  }
 };
 
 inline const QStringList kResultPanels = {"Panel1", "Panel2",  "Panel3",  "Panel4",
