@@ -20,6 +20,7 @@ struct RefitSlot {
   bool Converged = true;
   std::string Message;
   std::vector<extended> Values;
+  FittedDistribution Fit;
 };
 
 void Refit(ModelChoice choice, const FitStart& start, const std::vector<int>& fields, FitWorkspace& ws,
@@ -31,6 +32,7 @@ void Refit(ModelChoice choice, const FitStart& start, const std::vector<int>& fi
     slot.Message = out.Message();
     return;
   }
+  slot.Fit = out.Results.Fit;
   slot.Values.reserve(fields.size());
   for (const int field : fields) slot.Values.push_back(out.Values[static_cast<std::size_t>(field)].value_or(0));
 }
@@ -39,14 +41,6 @@ void Refit(ModelChoice choice, const FitStart& start, const std::vector<int>& fi
 void PutSorted(FitWorkspace& ws, const std::vector<extended>& values) {
   std::copy(values.begin(), values.end(), ws.Store.X.begin() + 1);
   ws.Store.DataCount = static_cast<std::int32_t>(values.size());
-}
-
-// The quantile of sorted values at p, interpolated between order statistics.
-extended SortedQuantile(const std::vector<extended>& sorted, extended p) {
-  const extended h = (static_cast<extended>(sorted.size()) - 1) * std::clamp(p, 0.0L, 1.0L);
-  const std::size_t lo = static_cast<std::size_t>(std::floor(h));
-  if (lo + 1 >= sorted.size()) return sorted.back();
-  return sorted[lo] + (h - static_cast<extended>(lo)) * (sorted[lo + 1] - sorted[lo]);
 }
 
 // The acceleration from jackknife values: sum d^3 / (6 (sum d^2)^1.5) with d
@@ -83,6 +77,13 @@ std::optional<Interval> BcaInterval(const std::vector<extended>& sorted, extende
 }
 
 }  // namespace
+
+extended SortedQuantile(const std::vector<extended>& sorted, extended p) {
+  const extended h = (static_cast<extended>(sorted.size()) - 1) * std::clamp(p, 0.0L, 1.0L);
+  const std::size_t lo = static_cast<std::size_t>(std::floor(h));
+  if (lo + 1 >= sorted.size()) return sorted.back();
+  return sorted[lo] + (h - static_cast<extended>(lo)) * (sorted[lo + 1] - sorted[lo]);
+}
 
 std::vector<int> EstimatedFields(ModelChoice choice) {
   std::vector<int> fields;
@@ -205,6 +206,7 @@ BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::spa
     switch (slot.Status) {
       case FitStatus::Done:
         ++result.Done;
+        result.Fits.push_back(slot.Fit);
         if (!slot.Converged) ++result.NotConverged;
         break;
       case FitStatus::Refused:

@@ -81,6 +81,9 @@ struct BootstrapResult {
   int JackknifeFits = 0;
   int JackknifeFailed = 0;  // refused or faulted; BCa is then not formed
   std::vector<ParameterInterval> Parameters;  // EstimatedFields(Choice) in order
+  // The replicates fitted, in the order of their index: the whole fitted
+  // distribution of each, for quantities formed from several parameters.
+  std::vector<FittedDistribution> Fits;
 };
 
 // Fits `sample` (any order) with the choice and start, then runs the
@@ -91,6 +94,10 @@ struct BootstrapResult {
 // outside (0, 1).
 BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::span<const extended> sample,
                              const BootstrapOptions& options, const ReplicateControl& control);
+
+// The quantile of ascending values at p, interpolated linearly between order
+// statistics (position (N - 1)p); `sorted` not empty.
+extended SortedQuantile(const std::vector<extended>& sorted, extended p);
 
 // The standard normal distribution function and its inverse (p in (0, 1)).
 extended NormalCdf(extended z);

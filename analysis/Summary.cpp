@@ -247,4 +247,8 @@ std::vector<SummaryRow> SummaryRows(const SummaryFigures& figures) {
   return rows;
 }
 
+std::vector<SummaryRow> TailRows(const FittedDistribution& fit, extended x) {
+  return {{"P(X <= x)", ProbabilityAtMost(fit, x)}, {"P(X > x)", ProbabilityAbove(fit, x)}};
+}
+
 }  // namespace ostrevy

@@ -92,4 +92,7 @@ struct SummaryRow {
 };
 std::vector<SummaryRow> SummaryRows(const SummaryFigures& figures);
 
+// The two tail rows at x: "P(X <= x)" and "P(X > x)".
+std::vector<SummaryRow> TailRows(const FittedDistribution& fit, extended x);
+
 }  // namespace ostrevy

@@ -14,6 +14,8 @@
 #include "analysis/FittedDistribution.h"
 #include "analysis/Quantile.h"
 #include "analysis/Summary.h"
+#include "analysis/SummaryIntervals.h"
+#include "analysis/Bootstrap.h"
 #include "support/FitCases.h"
 #include "support/Quadrature.h"
 
@@ -203,6 +205,71 @@ TEST(Summary, ProbabilityLists) {
   for (const SummaryRow& r : rows2) labels.push_back(r.Label);
   EXPECT_EQ(labels, (std::vector<std::string>{"Mean", "Standard deviation", "Mode", "Median", "Skewness", "P10", "P90"}));
   EXPECT_FALSE(rows2[2].Value.has_value());  // U-shaped: no single mode
+}
+
+// The intervals come from the bootstrap's own replicates: each replicate's
+// kept fit is the one its parameters' values came from, and each summary
+// row's interval is the percentile interval of that row over those fits.
+TEST(SummaryIntervals, FromTheBootstrapsReplicates) {
+  std::mt19937_64 rng(3);
+  const std::vector<extended> sample = DrawSortedSample(TSPFit(0, 0.3L, 1, 2.5L), 40, rng);
+  BootstrapOptions options;
+  options.Replicates = 60;
+  options.Level = 0.9L;
+  options.Seed = 11;
+  const BootstrapResult r = RunBootstrap(ModelChoice::FixedTSP, FitStart{"0", "0.5", "1", "2"}, sample, options, {});
+  ASSERT_EQ(r.Status, BootstrapStatus::Done);
+  ASSERT_EQ(static_cast<int>(r.Fits.size()), r.Done);
+  ASSERT_GT(r.Done, 50);
+  // Parameter M's replicate values are the kept fits' M.
+  std::vector<extended> ms;
+  for (const FittedDistribution& f : r.Fits) ms.push_back(f.M);
+  std::sort(ms.begin(), ms.end());
+  EXPECT_EQ(ms, r.Parameters[0].Values);
+
+  const std::vector<extended> probabilities{0.1L, 0.9L};
+  const auto intervals = SummaryIntervals(r.Fits, probabilities, 0.5L, options.Level);
+  ASSERT_TRUE(intervals.has_value());
+  ASSERT_EQ(intervals->size(), 5u + 2u + 2u);
+  const auto expected = [&](const std::function<extended(const FittedDistribution&)>& figure) {
+    std::vector<extended> v;
+    for (const FittedDistribution& f : r.Fits) v.push_back(figure(f));
+    std::sort(v.begin(), v.end());
+    return Interval{SortedQuantile(v, (1 - options.Level) / 2), SortedQuantile(v, (1 + options.Level) / 2)};
+  };
+  const struct {
+    std::size_t row;
+    std::function<extended(const FittedDistribution&)> figure;
+  } rows[] = {
+      {0, [](const FittedDistribution& f) { return Mean(f); }},
+      {1, [](const FittedDistribution& f) { return StandardDeviation(f); }},
+      {4, [](const FittedDistribution& f) { return Skewness(f); }},
+      {6, [](const FittedDistribution& f) { return Quantile(f, 0.9L); }},
+      {8, [](const FittedDistribution& f) { return ProbabilityAbove(f, 0.5L); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    ASSERT_TRUE((*intervals)[row.row].has_value());
+    const Interval want = expected(row.figure);
+    EXPECT_EQ((*intervals)[row.row]->Low, want.Low);
+    EXPECT_EQ((*intervals)[row.row]->High, want.High);
+    EXPECT_LT(want.Low, want.High);
+  }
+  // The fit's own mean lies inside its interval.
+  const extended mean = Mean(r.Original.Results.Fit);
+  EXPECT_LE((*intervals)[0]->Low, mean);
+  EXPECT_GE((*intervals)[0]->High, mean);
+
+  // No single mode on any replicate (uniform fits): no interval for it.
+  const std::vector<FittedDistribution> uniforms{TSPFit(0, 0.5L, 1, 1), TSPFit(0, 0.4L, 2, 1)};
+  const auto flat = SummaryIntervals(uniforms, probabilities, std::nullopt, 0.9L);
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(flat->size(), 7u);
+  EXPECT_FALSE((*flat)[2].has_value());
+  EXPECT_TRUE((*flat)[0].has_value());
+  // A cancelled computation gives nothing.
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(SummaryIntervals(r.Fits, probabilities, std::nullopt, 0.9L, &cancel).has_value());
 }
 
 }  // namespace
