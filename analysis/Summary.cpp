@@ -183,6 +183,11 @@ std::string ShortDecimal(extended value, int digits) {
 
 }  // namespace
 
+std::string SummaryValueText(extended value) {
+  if (value == 0) return "0";  // no "-0"
+  return ShortDecimal(value, 10);
+}
+
 std::string PercentileLabel(extended p) {
   std::string label = ShortDecimal(p * 100, 12);
   label.insert(label.begin(), 'P');

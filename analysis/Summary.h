@@ -71,6 +71,10 @@ struct QuantileFigure {
   extended Value = 0;
 };
 
+// A figure as the summary shows it: 10 significant digits, "." as the decimal
+// point whatever the locale, an exponent only for very small or large values.
+std::string SummaryValueText(extended value);
+
 // The figures of a summary table, in its order.
 struct SummaryFigures {
   extended Mean = 0;

@@ -23,6 +23,7 @@
 #include "app/FitPage.h"
 #include "app/ProbabilityPage.h"
 #include "app/ProgramIcon.h"
+#include "app/SummaryPage.h"
 #include "app/UncertaintyPage.h"
 #include "text/NumberText.h"
 
@@ -80,6 +81,11 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
 
   // After an estimate with estimated bounds: the best fit, when better.
   bestFit_ = new BestFitNotice(*this);
+  // The Summary page reads the best fit and the Uncertainty page's result,
+  // so it is made after both (and hears of a new fit after them).
+  summary_ = new SummaryPage(*this);
+  pages_->setTabToolTip(AddPage(summary_, QStringLiteral("Summary")),
+                        QStringLiteral("Mean, standard deviation, mode, percentiles and tails of the fit"));
 
   UpdateTitle();
   resize(620, 700);

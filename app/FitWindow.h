@@ -19,10 +19,11 @@ namespace ostrevy {
 class BestFitNotice;
 class ComparePage;
 class Dialogs;
+class SummaryPage;
 class UncertaintyPage;
 
 // The fit view: a window of its own beside the main window, with a toolbar
-// and pages (tabs): Fit, P-P/Q-Q, Compare and Uncertainty. It opens at the
+// and pages (tabs): Fit, P-P/Q-Q, Compare, Uncertainty and Summary. It opens at the
 // first successful estimate, or earlier when Ctrl+K or Ctrl+U asks for one of
 // its pages, and follows every later read and estimate. The main window is
 // its only writer (SetSample, SetFit, SetStartSource).
@@ -100,6 +101,7 @@ class TFitForm : public QWidget {
   QWidget* CurrentPage() const;
   ComparePage* Compare() const { return compare_; }
   UncertaintyPage* Uncertainty() const { return uncertainty_; }
+  SummaryPage* Summary() const { return summary_; }
   const QString& Notice() const { return notice_; }
   // The search for a better fit than the estimate shown.
   BestFitNotice* BestFitSearch() const { return bestFit_; }
@@ -158,6 +160,7 @@ class TFitForm : public QWidget {
   BestFitNotice* bestFit_ = nullptr;
   ComparePage* compare_ = nullptr;
   UncertaintyPage* uncertainty_ = nullptr;
+  SummaryPage* summary_ = nullptr;
   std::function<FitStart()> startSource_;
 };
 

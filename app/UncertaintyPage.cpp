@@ -28,6 +28,7 @@
 #include <exception>
 
 #include "analysis/FitPlot.h"
+#include "app/ChartSupport.h"
 #include "app/CopyKey.h"
 #include "app/FitWindow.h"
 #include "text/NumberText.h"
@@ -195,8 +196,8 @@ void UncertaintyPage::Run() {
     return;
   }
 
-  result_.reset();
-  ShowResult();
+  // The previous run's intervals stay on show until this run has finished,
+  // so a cancelled or failed run loses nothing.
   auto job = std::make_shared<Job>();
   job_ = job;
   progress_->setRange(0, 100);
@@ -232,9 +233,14 @@ void UncertaintyPage::Cancel() {
   if (!job_) return;
   StopJob();
   progress_->setValue(0);
-  status_->setText(QStringLiteral("Cancelled: no intervals."));
+  status_->setText(CancelledText());
   UpdateControls();
   emit RunEnded();
+}
+
+QString UncertaintyPage::CancelledText() const {
+  return result_ ? QStringLiteral("Cancelled: the previous run's intervals stay on show.")
+                 : QStringLiteral("Cancelled: no intervals.");
 }
 
 // Cancels the running job and waits for its thread: only the fit in flight
@@ -251,18 +257,20 @@ void UncertaintyPage::Finished(const std::shared_ptr<Job>& job) {
   job->thread.join();
   job_.reset();
   progress_->setValue(100);
+  // A run without a result leaves the previous one on show, and says so.
+  const QString kept = result_ ? QStringLiteral(" The previous run's intervals stay on show.") : QString();
   if (!job->result) {
-    status_->setText(QStringLiteral("The bootstrap stopped: %1").arg(job->error));
+    status_->setText(QStringLiteral("The bootstrap stopped: %1.").arg(job->error) + kept);
   } else if (job->result->Status == BootstrapStatus::Cancelled) {
     progress_->setValue(0);
-    status_->setText(QStringLiteral("Cancelled: no intervals."));
+    status_->setText(CancelledText());
   } else if (job->result->Status == BootstrapStatus::NoFit) {
     status_->setText(QStringLiteral("The sample itself could not be fitted: %1")
-                         .arg(QString::fromStdString(job->result->Original.Message())));
+                         .arg(QString::fromStdString(job->result->Original.Message())) + kept);
   } else {
     result_ = std::move(job->result);
+    ShowResult();
   }
-  ShowResult();
   UpdateControls();
   emit RunEnded();
 }
@@ -364,12 +372,17 @@ void UncertaintyPage::ShowHistogram(int row) {
                               QPen(Qt::black, 2)));
     lo = std::min(lo, p.Estimate);
     hi = std::max(hi, p.Estimate);
-    chart->createDefaultAxes();
+    // Round ticks on both axes: x at whole multiples of a 1-2-2.5-5 step,
+    // the density axis from 0 up to the next tick above the tallest bar.
     const extended margin = hi > lo ? (hi - lo) / 40 : 1e-6L;
-    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
-      axis->setRange(static_cast<double>(lo - margin), static_cast<double>(hi + margin));
-    }
-    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) axis->setRange(0.0, height);
+    const extended xTick = NiceTickInterval(hi - lo + 2 * margin, 8);
+    const extended yTick = NiceTickInterval(height, 5);
+    auto* x = MakeAxis(QString::fromUtf8(ResultLabel(p.Field)), static_cast<double>(lo - margin),
+                       static_cast<double>(hi + margin), xTick);
+    auto* y = MakeAxis(QStringLiteral("Density"), 0, static_cast<double>(RoundUpTo(height, yTick)), yTick);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    AttachAxes(chart, x, y);
     // The unnamed second lines of each interval stay out of the legend.
     for (QAbstractSeries* s : chart->series()) {
       if (s->name().isEmpty()) {

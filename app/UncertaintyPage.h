@@ -69,6 +69,7 @@ class UncertaintyPage : public QWidget {
   void ShowResult();
   void ShowHistogram(int row);
   void UpdateControls();
+  QString CancelledText() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QSpinBox* replicates_;

@@ -1,7 +1,6 @@
 #include "cli/SummaryOutput.h"
 
 #include "cli/JsonText.h"
-#include "text/NumberText.h"
 
 namespace ostrevy {
 
@@ -47,7 +46,7 @@ std::optional<std::string> TakeSummaryOptions(std::vector<char*>& args, SummaryR
 
 void PrintSummaryLines(const SummaryFigures& figures, std::ostream& out) {
   for (const SummaryRow& row : SummaryRows(figures)) {
-    out << row.Label << '\t' << (row.Value ? FormatFixed(*row.Value, 0, 8) : std::string()) << '\n';
+    out << row.Label << '\t' << (row.Value ? SummaryValueText(*row.Value) : std::string()) << '\n';
   }
 }
 

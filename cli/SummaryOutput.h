@@ -26,8 +26,8 @@ extern const char* const kSummaryHelp;
 std::optional<std::string> TakeSummaryOptions(std::vector<char*>& args, SummaryRequest& request);
 
 // label<TAB>value lines: Mean, Standard deviation, Mode, Median, Skewness,
-// then one P10-style line per probability, the values as the window's fields
-// show numbers (a missing mode leaves the value empty).
+// then one P10-style line per probability, the values with 10 significant
+// digits (SummaryValueText; a missing mode leaves the value empty).
 void PrintSummaryLines(const SummaryFigures& figures, std::ostream& out);
 
 // The "summary" member of the JSON object, as `"summary": {...}`, values at

@@ -44,7 +44,7 @@ TEST_F(SummaryCliTest, LinesAfterTheFields) {
     const std::string rest = o.out.substr(plain.out.size());
     EXPECT_EQ(Labels(rest), (std::vector<std::string>{"Mean", "Standard deviation", "Mode", "Median", "Skewness",
                                                       "P1", "P5", "P10", "P20", "P50", "P80", "P90", "P95", "P99"}));
-    EXPECT_TRUE(std::regex_search(rest, std::regex("^Mean\t0\\.[0-9]{8}\n"))) << rest;
+    EXPECT_TRUE(std::regex_search(rest, std::regex("^Mean\t0\\.[0-9]{10}\n"))) << rest;
     // P50 is the median.
     std::smatch median, p50;
     ASSERT_TRUE(std::regex_search(rest, median, std::regex("\nMedian\t([^\n]*)\n")));
