@@ -205,10 +205,13 @@ void SummaryPage::Fill() {
   }
   // The best fit, when the view offers one beside the estimate.
   std::optional<std::vector<SummaryRow>> bestRows;
-  if (const BestFitNotice* best = form_.BestFitSearch(); best && best->Found() && best->Found()->Better) {
-    bestRows = SummaryRows(Summarize(best->Found()->Fit, probabilities_));
+  QString bestTitle;
+  if (const BestFitNotice* best = form_.BestFitSearch(); best && best->Found() && best->Found()->Best) {
+    const OfferedFit& offered = *best->Found()->Best;
+    bestTitle = offered.Regular ? QStringLiteral("Best regular fit") : QStringLiteral("Best fit");
+    bestRows = SummaryRows(Summarize(offered.Fit, probabilities_));
     if (x_) {
-      for (SummaryRow& tail : TailRows(best->Found()->Fit, *x_)) bestRows->push_back(std::move(tail));
+      for (SummaryRow& tail : TailRows(offered.Fit, *x_)) bestRows->push_back(std::move(tail));
     }
   }
   const bool withIntervals = intervals_.size() == rows.size();
@@ -219,7 +222,7 @@ void SummaryPage::Fill() {
     headers << QStringLiteral("%1 % low").arg(QString::number(level, 'g', 4))
             << QStringLiteral("%1 % high").arg(QString::number(level, 'g', 4));
   }
-  if (bestRows) headers << QStringLiteral("Best fit");
+  if (bestRows) headers << bestTitle;
   table_->setColumnCount(static_cast<int>(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
   table_->setRowCount(static_cast<int>(rows.size()));
@@ -254,7 +257,7 @@ void SummaryPage::Fill() {
     } else {
       text = QStringLiteral("Run the Uncertainty page for intervals of these figures.");
     }
-    if (bestRows) text += QStringLiteral(" Best fit: the better fit the view offers beside the estimate.");
+    if (bestRows) text += QStringLiteral(" %1: the fit the view offers beside the estimate.").arg(bestTitle);
     status_->setText(text);
   }
   emit Refreshed();

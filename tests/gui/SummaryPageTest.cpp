@@ -148,9 +148,9 @@ void SummaryPageTest::bestFitColumn() {
     QSignalSpy finished(search, &BestFitNotice::Finished);
     QVERIFY(finished.wait(10000));
   }
-  QVERIFY(search->Found() && search->Found()->Better);
+  QVERIFY(search->Found() && search->Found()->Best && !search->Found()->Best->Regular);
   QCOMPARE(Headers(), (QStringList{"Quantity", "Fit", "Best fit"}));
-  const auto best = SummaryRows(Summarize(search->Found()->Fit, DefaultSummaryProbabilities()));
+  const auto best = SummaryRows(Summarize(search->Found()->Best->Fit, DefaultSummaryProbabilities()));
   QCOMPARE(Table()->item(0, 2)->text(), Text(*best[0].Value));
   QCOMPARE(Table()->item(2, 2)->text(), QString("0.8"));  // the mode at m = b
 }
