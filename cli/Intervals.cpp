@@ -1,6 +1,7 @@
 #include "cli/Intervals.h"
 
 #include <charconv>
+#include <locale>
 #include <map>
 #include <sstream>
 
@@ -140,6 +141,7 @@ void PrintIntervalLines(const BootstrapResult& result, std::ostream& out) {
 std::string IntervalsJsonMember(const BootstrapResult& result) {
   const BootstrapOptions& o = result.Options;
   std::ostringstream s;
+  s.imbue(std::locale::classic());  // counts without a locale's grouping
   s << "  \"intervals\": {\"replicates\": " << o.Replicates << ", \"level\": " << JsonNumber(o.Level)
     << ", \"kind\": \"" << (o.Kind == BootstrapKind::Parametric ? "parametric" : "nonparametric")
     << "\", \"seed\": " << o.Seed << ",\n"
