@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/WorkCancel.h"
+
 namespace ostrevy {
 
 std::mt19937_64 ReplicateStream(std::uint64_t seed, std::uint64_t index) {
@@ -17,7 +19,10 @@ std::mt19937_64 ReplicateStream(std::uint64_t seed, std::uint64_t index) {
 
 bool RunReplicates(int count, const ReplicateControl& control,
                    const std::function<void(int index, FitWorkspace& workspace, std::mt19937_64& rng)>& work) {
-  const auto cancelled = [&] { return control.Cancel != nullptr && control.Cancel->load(); };
+  // The run's own flag, else the one the calling thread polls (a caller that
+  // can be interrupted stops its replicates too).
+  const std::atomic<bool>* const cancelFlag = control.Cancel ? control.Cancel : CurrentCancelFlag();
+  const auto cancelled = [&] { return cancelFlag != nullptr && cancelFlag->load(); };
   if (count <= 0) return !cancelled();
 
   int threads = control.Threads > 0 ? control.Threads : static_cast<int>(std::thread::hardware_concurrency());
@@ -33,6 +38,8 @@ bool RunReplicates(int count, const ReplicateControl& control,
 
   // Each thread takes the next index until none is left or the run stops.
   const auto worker = [&] {
+    // A cancel also stops the fit under way, at the estimator's next poll.
+    const CancelScope scope(cancelFlag);
     try {
       auto workspace = std::make_unique<FitWorkspace>();
       for (;;) {
@@ -47,6 +54,13 @@ bool RunReplicates(int count, const ReplicateControl& control,
           control.Progress(++done, count);
         }
       }
+    } catch (const WorkCancelled&) {
+      if (!cancelled()) {
+        // Cancelled by a flag other than the run's: the caller's to handle.
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+      stop = true;
     } catch (...) {
       std::lock_guard lock(failureMutex);
       if (!failure) failure = std::current_exception();

@@ -17,9 +17,10 @@ namespace ostrevy {
 std::mt19937_64 ReplicateStream(std::uint64_t seed, std::uint64_t index);
 
 struct ReplicateControl {
-  // When set and it becomes true, no further replicate is started and
-  // RunReplicates returns false once the running ones have finished
-  // (unless every replicate had already run).
+  // When set and it becomes true, no further replicate is started, the
+  // running ones stop at their estimator's next poll (engine/WorkCancel.h),
+  // and RunReplicates returns false (unless every replicate had already
+  // run). Unset, the flag the calling thread polls is used, if any.
   const std::atomic<bool>* Cancel = nullptr;
   // Called after each finished replicate with the number finished so far and
   // the total. It is called on the worker threads (or on the caller's thread

@@ -1,5 +1,7 @@
 #include "app/UncertaintyPage.h"
 
+#include "engine/WorkCancel.h"
+
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -221,6 +223,8 @@ void UncertaintyPage::Run() {
           Qt::QueuedConnection);
     };
     try {
+      // Cancel also stops the sample's own fit, not only the replicates.
+      const CancelScope scope(&job->cancel);
       job->result = std::make_unique<BootstrapResult>(RunBootstrap(choice, start, sample, options, control));
     } catch (const std::exception& e) {
       job->error = QString::fromUtf8(e.what());

@@ -2,6 +2,7 @@
 #include "engine/GlobUnit.h"
 #include "engine/Literal.h"
 #include "engine/LogMFast.h"
+#include "engine/WorkCancel.h"
 
 namespace ostrevy {
 
@@ -24,6 +25,7 @@ extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, ext
 // running-sum form (LogMFast.h) returns the same value and R.
 extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& R) const {
+  PollCancel();
   TLowerBoundSums& sums = scratch_.lowerBound;
   sums.Reset(*this, lo, hi, Lower);
   return sums.MaxLogM(Upper, R);
@@ -35,6 +37,7 @@ extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
 // candidate wins. The running-sum form returns the same value, K and M.
 extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                             std::int32_t& K, extended& M) const {
+  PollCancel();
   // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
   if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(*this, lo, hi, Lower, Upper, K, M);
   TUnitIntervalSums& sums = scratch_.unitInterval;
@@ -63,6 +66,7 @@ void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) cons
 // share the logarithms of Z[i] and 1 - Z[i] (their results are those of
 // MaxLogM and MinLogM all the same).
 void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+  PollCancel();
   TUnitIntervalSums& sums = scratch_.unitInterval;
   sums.Reset(*this, SampleSize);
   extended M1 = 0, N1 = 0, L1 = 0;

@@ -19,6 +19,7 @@
 #include "engine/GlobUnit.h"
 #include "engine/Literal.h"
 #include "engine/NearTies.h"
+#include "engine/WorkCancel.h"
 
 namespace ostrevy {
 namespace {
@@ -281,6 +282,7 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
   extended best = 0;
   std::int32_t bestR = lo_;
   for (const std::int32_t j : near) {
+    PollCancel();
     const std::int32_t r = lo_ + j;
     const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
     if (!have || best < v) {
@@ -481,6 +483,7 @@ extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
   bool have = false;
   extended best = 0;
   for (const std::int32_t r : near) {
+    PollCancel();
     extended v = 0;
     if (r == 0) {
       v = PlainSum(g, 1, 0, 1, s, 0, 0, 1);

@@ -6,6 +6,7 @@
 
 #include "engine/GlobUnit.h"
 #include "engine/LogMFast.h"
+#include "engine/WorkCancel.h"
 
 namespace ostrevy {
 
@@ -131,6 +132,7 @@ class LowerBoundTrial {
     SlopeTests D = SlopeInUpper(b);
     if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
     for (;;) {
+      PollCancel();
       if (D.negative)
         highB = b;
       else
@@ -161,6 +163,7 @@ struct Evaluation {
 
 Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
                       extended a) {
+  PollCancel();
   trial.SetLower(a);
   Evaluation e;
   e.Upper = trial.EstimateUpperBound();

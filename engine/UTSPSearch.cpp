@@ -22,6 +22,7 @@
 
 #include "engine/GlobUnit.h"
 #include "engine/UTSPTerms.h"
+#include "engine/WorkCancel.h"
 
 namespace ostrevy {
 
@@ -217,6 +218,7 @@ void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended
   extended prev = 0;
   extended change = 1;
   while (change > kTolerance) {
+    PollCancel();
     if (iterations >= Cap) {
       converged = false;
       break;

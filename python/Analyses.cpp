@@ -7,6 +7,7 @@
 #include "analysis/Comparison.h"
 #include "analysis/Replicates.h"
 #include "engine/Faults.h"
+#include "python/Interrupt.h"
 #include "python/Module.h"
 #include "sample/BetaCalcUnit.h"
 
@@ -14,16 +15,22 @@ namespace ostrevy::python {
 
 namespace {
 
+// The caps of ostrevy-fit's --bootstrap and --intervals.
+constexpr int kMaxComparisonReplicates = 100000;
+constexpr int kMaxIntervalReplicates = 1000000;
+
 py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, const py::handle& m,
                  const py::handle& n, int bootstrap, std::uint64_t seed, std::optional<int> jobs) {
-  if (bootstrap < 0) throw py::value_error("bootstrap is a number of replicates, 0 for none");
+  if (bootstrap < 0 || bootstrap > kMaxComparisonReplicates) {
+    throw py::value_error("bootstrap is a number of replicates from 0 (none) to " +
+                          std::to_string(kMaxComparisonReplicates) + ", as ostrevy-fit takes it");
+  }
   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
   const FitStart start = StartOf(a, b, m, n);
   const std::vector<extended> values = SampleValues(x);
   std::optional<Comparison> comparison;
   std::optional<Failure> failure;
-  {
-    const py::gil_scoped_release release;
+  RunInterruptibly([&] {
     FitWorkspace& workspace = ThreadWorkspace();
     failure = Load(workspace, values);
     if (!failure) {
@@ -36,7 +43,7 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
         AddBootstrapPValues(*comparison, request);
       }
     }
-  }
+  });
   if (failure) Raise(*failure);
 
   py::list rows;
@@ -87,7 +94,10 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
   if (kind != "parametric" && kind != "nonparametric") {
     throw py::value_error("kind is 'parametric' or 'nonparametric', not '" + kind + "'");
   }
-  if (replicates < 1) throw py::value_error("replicates must be at least 1");
+  if (replicates < 1 || replicates > kMaxIntervalReplicates) {
+    throw py::value_error("replicates is a number from 1 to " + std::to_string(kMaxIntervalReplicates) +
+                          ", as ostrevy-fit takes it");
+  }
   if (!(level > 0 && level < 1)) throw py::value_error("level must lie strictly between 0 and 1");
   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
   const std::vector<extended> values = SampleValues(x);
@@ -100,14 +110,13 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
   control.Threads = jobs.value_or(0);
   BootstrapResult result;
   std::optional<Failure> failure;
-  {
-    const py::gil_scoped_release release;
+  RunInterruptibly([&] {
     try {
       result = RunBootstrap(choice, start, values, options, control);
     } catch (const DataFileError& error) {
       failure = Failure{PyExc_ValueError, error.what()};
     }
-  }
+  });
   if (failure) Raise(*failure);
   if (result.Status == BootstrapStatus::NoFit) {
     Raise(Failure{result.Original.Status == FitStatus::Fault ? FaultType : RefusedType, result.Original.Message()});

@@ -5,6 +5,7 @@
 
 #include "analysis/Replicates.h"
 #include "engine/Faults.h"
+#include "python/Interrupt.h"
 #include "python/Module.h"
 #include "sample/BetaCalcUnit.h"
 
@@ -33,8 +34,17 @@ void AddNotices(const FitNotices& notices, FitResult& result) {
   result.Best = std::move(best);
 }
 
+// A message as a Python str; bytes that are not UTF-8 (a token of a file in
+// another encoding) become \xNN escapes rather than losing the message.
+py::object MessageObject(const std::string& message) {
+  py::object text = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeUTF8(message.data(), static_cast<py::ssize_t>(message.size()), "backslashreplace"));
+  if (!text) throw py::error_already_set();
+  return text;
+}
+
 py::object FailureObject(const Failure& failure, const std::string& message) {
-  py::object error = py::reinterpret_borrow<py::object>(failure.Type)(message);
+  py::object error = py::reinterpret_borrow<py::object>(failure.Type)(MessageObject(message));
   if (failure.Beside) {
     error.attr("best") = failure.Beside->Best ? py::cast(*failure.Beside->Best) : py::none();
     error.attr("notices") = py::cast(failure.Beside->Notices);
@@ -52,7 +62,7 @@ void Raise(const Failure& failure) {
     const py::object error = FailureObject(failure, failure.Message);
     PyErr_SetObject(failure.Type, error.ptr());
   } else {
-    PyErr_SetString(failure.Type, failure.Message.c_str());
+    PyErr_SetObject(failure.Type, MessageObject(failure.Message).ptr());
   }
   throw py::error_already_set();
 }
@@ -101,10 +111,7 @@ FitResult FitValuesOrFile(const std::vector<extended>* values, const std::string
   const FitStart start = StartOf(a, b, m, n);
   FitResult result;
   std::optional<Failure> failure;
-  {
-    const py::gil_scoped_release release;
-    failure = FitOne(choice, start, ThreadWorkspace(), values, path, result);
-  }
+  RunInterruptibly([&] { failure = FitOne(choice, start, ThreadWorkspace(), values, path, result); });
   if (failure) Raise(*failure);
   return result;
 }
@@ -132,14 +139,13 @@ py::list FitMany(const py::iterable& samples, const std::string& model, const st
       finite[i] = false;
     }
   }
-  {
-    const py::gil_scoped_release release;
+  RunInterruptibly([&] {
     ReplicateControl control;
     control.Threads = jobs.value_or(0);
     RunReplicates(count, control, [&](int i, FitWorkspace& workspace, std::mt19937_64&) {
       if (finite[i]) failures[i] = FitOne(choice, start, workspace, &values[i], nullptr, results[i]);
     });
-  }
+  });
 
   py::list out;
   for (int i = 0; i < count; ++i) {

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -174,6 +179,38 @@ TEST_F(OutputTest, JsonlOfBytesThatAreNotUtf8) {
   for (const std::string& line : lines) {
     for (const char c : line) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80 || line == lines[1]) << line;
   }
+}
+
+// Ctrl+C ends a long run at once, as SIGINT's default action does (the
+// shell's status 130), with nothing left running.
+TEST_F(OutputTest, CtrlCEndsALongRun) {
+  std::string values;
+  for (int i = 1; i <= 400; ++i) values += "0." + std::to_string(1000 + i * 2) + "\n";
+  const std::string sample = File("long.txt", values);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGINT, SIG_DFL);  // whatever the test runner left ignored
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(OSTREVY_FIT, OSTREVY_FIT, "--compare", "--bootstrap", "100000", sample.c_str(), nullptr);
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it get under way
+  ::kill(child, SIGINT);
+  int raw = 0;
+  pid_t ended = 0;
+  // A guard against a hang only (two minutes), not a measure of speed.
+  for (int i = 0; i < 1200 && (ended = ::waitpid(child, &raw, WNOHANG)) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &raw, 0);
+    FAIL() << "Ctrl+C did not end the run";
+  }
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << raw;
 }
 
 }  // namespace
