@@ -24,6 +24,38 @@ void SetUp(QCommandLineParser& parser) {
 
 }  // namespace
 
+int CheckArguments(int argc, char** argv) {
+  QCommandLineParser parser;
+  SetUp(parser);
+  // The toolkit's own options, which the window toolkit takes out of the
+  // command line itself later, are not usage errors.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                           "qwindowicon", "qwindowtitle", "style", "stylesheet", "session", "display", "geometry",
+                           "qmljsdebugger", "title", "name"}) {
+    QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QString error;
+  if (!parser.parse(arguments)) {
+    error = parser.errorText();
+  } else if (parser.positionalArguments().size() > 1) {
+    error = QStringLiteral("Only one data file can be read at start.");
+  }
+  if (error.isEmpty()) return 0;
+  std::fprintf(stderr, "ostrevy: %s\nUsage: ostrevy [options] [FILE]\nTry 'ostrevy --help' for more information.\n",
+               qPrintable(error));
+  return kUsageError;
+}
+
 bool AsksForHelpOrVersion(int argc, char** argv) {
   static const char* const kOptions[] = {"-h", "--help", "-?", "--help-all", "-v", "--version"};
   for (int i = 1; i < argc; ++i) {
@@ -46,7 +78,7 @@ QString ParseArguments(const QCoreApplication& app) {
     // As the parser itself ends on an unknown option.
     std::fprintf(stderr, "%s: Only one data file can be read at start.\n",
                  qPrintable(QCoreApplication::applicationName()));
-    std::exit(1);
+    std::exit(kUsageError);
   }
   return files.isEmpty() ? QString() : files.front();
 }

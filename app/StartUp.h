@@ -10,6 +10,15 @@ struct TWindowSet;
 // The command line of the window program: `ostrevy [FILE]`, with --help and
 // --version.
 
+// The exit status of a usage error, as ostrevy-fit's.
+constexpr int kUsageError = 64;
+
+// Checks the arguments before any window toolkit starts, so that a usage
+// error (an unknown option, more than one file) is told without a display:
+// prints the error and the usage line and returns kUsageError; 0 when the
+// arguments are usable.
+int CheckArguments(int argc, char** argv);
+
 // True when the arguments ask for --help or --version. These are answered
 // before any window toolkit starts, so they work without a display.
 bool AsksForHelpOrVersion(int argc, char** argv);

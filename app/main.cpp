@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     ostrevy::ParseArguments(app);  // prints and ends the process
     return 0;
   }
+  // A usage error needs no display either.
+  if (const int status = ostrevy::CheckArguments(argc, argv); status != 0) return status;
   ostrevy::ToolkitDialogs dialogs;
   OstrevyApplication app(argc, argv, dialogs);
   const QString dataFile = ostrevy::ParseArguments(app);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
 #include "engine/GlobUnit.h"
+#include "analysis/StartValues.h"
 #include "sample/BetaCalcUnit.h"
+#include "sample/DelimitedText.h"
+#include "sample/SampleOrigin.h"
 
 namespace {
 
@@ -37,7 +41,8 @@ constexpr int kExitUsage = 64;
 // One line, so that scripts and readers find the whole syntax together.
 constexpr const char* kUsage =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
-    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] "
+    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--start data] [--sort] "
+    "[--column N|NAME [--delimiter D]] [--json] "
     "[--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n"
     "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n"
     "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n"
@@ -56,6 +61,15 @@ constexpr const char* kHelp =
     "                             the starting solution as typed into the window\n"
     "                             (defaults 0, 0.5, 1, 2); n is not read for the\n"
     "                             triangular model\n"
+    "  --start data               take whatever of --a, --m, --b, --n is not given\n"
+    "                             from the data (bounds just outside the sample,\n"
+    "                             m at its mode, n = 2)\n"
+    "  --sort                     read values in any order and sort them\n"
+    "  --column N|NAME            read one column of delimited text (by number\n"
+    "                             from 1 or by its header's name); a header line\n"
+    "                             is allowed\n"
+    "  --delimiter D              the column's delimiter: , ; tab or space\n"
+    "                             (default: guessed from the first line)\n"
     "  --json                     print one JSON object with the eight texts and\n"
     "                             the unrounded values instead\n";
 
@@ -92,6 +106,11 @@ struct Options {
   BatchArguments batch;            // --format, --jobs, --files-from
   bool json = false;
   bool help = false;
+  bool version = false;
+  // --start data: the start parameters not given come from the data.
+  bool startFromData = false;
+  std::set<std::string> given;  // the start parameters given (--a, ...)
+  SampleRequest sample;          // --sort, --column, --delimiter
 };
 
 // Parses the arguments; returns an error text for bad usage.
@@ -102,10 +121,15 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
   options.input.TextN = "2";
   std::string support = "fixed";
   std::string model = "triangular";
+  std::string start;
+  std::string column;
+  std::string delimiter;
   const std::map<std::string, std::string*> valued = {
       {"--support", &support},          {"--model", &model},
       {"--a", &options.input.TextA}, {"--m", &options.input.TextM},
       {"--b", &options.input.TextB}, {"--n", &options.input.TextN},
+      {"--start", &start},           {"--column", &column},
+      {"--delimiter", &delimiter},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -113,8 +137,16 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
       options.help = true;
       return std::nullopt;
     }
+    if (arg == "--version") {
+      options.version = true;
+      return std::nullopt;
+    }
     if (arg == "--json") {
       options.json = true;
+      continue;
+    }
+    if (arg == "--sort") {
+      options.sample.Sort = true;
       continue;
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -132,9 +164,25 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
         value = argv[++i];
       }
       *target = *value;
+      options.given.insert(name);
       continue;
     }
     options.files.push_back(arg);
+  }
+  if (options.given.count("--start")) {
+    if (start != "data") return "--start takes data, not " + start;
+    options.startFromData = true;
+  }
+  if (options.given.count("--column")) options.sample.Column = column;
+  if (options.given.count("--delimiter")) {
+    if (!options.sample.Column) return "--delimiter goes with --column";
+    const auto d = DelimiterFromText(delimiter);
+    if (!d) return "unknown delimiter " + delimiter + " (, ; tab or space)";
+    options.sample.Delimiter = *d;
+  }
+  const bool ownReading = options.startFromData || options.sample.Sort || options.sample.Column;
+  if (ownReading && (options.files.size() > 1 || options.batch.Wanted(options.files.size()))) {
+    return "--start, --sort and --column take one data file";
   }
   if (const auto error = options.batch.Check(options.files, options.json)) return error;
   if (!options.batch.Wanted(options.files.size())) {
@@ -228,6 +276,10 @@ int Run(int argc, char** argv) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
   }
+  if (options.version) {
+    std::cout << "ostrevy-fit " << OSTREVY_VERSION << '\n';
+    return kExitSuccess;
+  }
   if (options.help) {
     std::cout << kUsage << kHelp << kIntervalHelp << kSummaryHelp << kCompareHelp << kHelpEnd;
     return kExitSuccess;
@@ -247,7 +299,10 @@ int Run(int argc, char** argv) {
   GlobForm.Connect(BetaCalcForm, DistForm);
 
   try {
-    if (options.file == "-") {
+    if (options.sample.Sort || options.sample.Column) {
+      // Read here, on request, and stored only when every value read.
+      ReadSample(BetaCalcForm, options.file, options.sample);
+    } else if (options.file == "-") {
       if (StandardInputClosed()) throw DataFileError("Standard input is closed");
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
       BetaCalcForm.ReadOrderedDataFrom(STDIN_FILENO);
@@ -257,6 +312,16 @@ int Run(int argc, char** argv) {
   } catch (const DataFileError& error) {
     std::cerr << ErrorBoxText(error.what()) << '\n';
     return kExitDataFile;
+  }
+
+  if (options.startFromData) {
+    // Whatever of the start was not given, from the data.
+    if (const auto fromData = StartFromData(BetaCalcForm)) {
+      if (!options.given.count("--a")) options.input.TextA = fromData->Text.A;
+      if (!options.given.count("--m")) options.input.TextM = fromData->Text.M;
+      if (!options.given.count("--b")) options.input.TextB = fromData->Text.B;
+      if (!options.given.count("--n")) options.input.TextN = fromData->Text.N;
+    }
   }
 
   if (compare.Compare) {

@@ -47,6 +47,15 @@ TEST(ProgramTest, VersionAndHelpNeedNoDisplay) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
   }
+  // A usage error is told without a display, with the status of ostrevy-fit's.
+  for (const char* args : {"--bogus", "-x", "a.txt b.txt"}) {
+    SCOPED_TRACE(args);
+    const Outcome r = Program(args);
+    EXPECT_EQ(r.status, 64) << r.out;
+    EXPECT_NE(r.out.find("Usage: ostrevy"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("platform"), std::string::npos) << r.out;
+  }
+  EXPECT_NE(Program("--bogus").out.find("Unknown option 'bogus'"), std::string::npos);
   const std::string help = Program("--help").out;
   EXPECT_NE(help.find("[options] [FILE]"), std::string::npos) << help;
   EXPECT_NE(help.find("--version"), std::string::npos) << help;
