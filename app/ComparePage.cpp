@@ -27,6 +27,7 @@
 #include <limits>
 
 #include "analysis/FitPlot.h"
+#include "analysis/StartValues.h"
 #include "app/ChartSupport.h"
 #include "app/CopyKey.h"
 #include "app/FitWindow.h"
@@ -222,7 +223,11 @@ void ComparePage::Start() {
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<WorkerResult>();
   const std::vector<extended> sample = sample_;
-  const FitStart start = start_;
+  // Typed bounds that do not enclose the sample give way to the data's start
+  // (the fixed-bounds rows then fit on the data's bounds); the page says so.
+  const CompareStart chosen = ChooseCompareStart(start_, sample_);
+  const FitStart start = chosen.Start;
+  fromData_ = chosen.FromData;
   const int replicates = replicates_->value();
   const auto seed = static_cast<std::uint64_t>(seed_->value());
   const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
@@ -309,7 +314,12 @@ void ComparePage::Show(Comparison comparison) {
       table_->setItem(i, 2 + c, new NumberItem(v ? NumberText(*v) : QString(), key));
     }
     table_->setItem(i, kStatusColumn, new QTableWidgetItem(QString::fromLatin1(row.StatusName())));
-    table_->setItem(i, kMessageColumn, new QTableWidgetItem(QString::fromStdString(row.Message())));
+    QString message = QString::fromStdString(row.Message());
+    if (fromData_) {
+      message = QStringLiteral("From the data's start") + (message.isEmpty() ? QString() : QStringLiteral("; ")) +
+                message;
+    }
+    table_->setItem(i, kMessageColumn, new QTableWidgetItem(message));
     if (&row == best) {
       for (int c = 0; c < kColumnCount; ++c) {
         QTableWidgetItem* item = table_->item(i, c);
@@ -327,8 +337,13 @@ void ComparePage::Show(Comparison comparison) {
   table_->setSortingEnabled(true);
   table_->sortItems(kCheckColumn, Qt::AscendingOrder);
   table_->resizeColumnsToContents();
-  status_->setText(best ? QStringLiteral("Best by AIC: %1").arg(QString::fromLatin1(ModelChoiceName(best->Choice)))
-                        : QStringLiteral("No model could be fitted"));
+  QString status = best ? QStringLiteral("Best by AIC: %1").arg(QString::fromLatin1(ModelChoiceName(best->Choice)))
+                       : QStringLiteral("No model could be fitted");
+  if (fromData_) {
+    status += QStringLiteral(". The typed bounds do not enclose the sample: every model started from the data (%1)")
+                  .arg(QString::fromStdString(DescribeStart(result_->Start)));
+  }
+  status_->setText(status);
   Redraw();
 }
 

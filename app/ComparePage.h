@@ -83,6 +83,8 @@ class ComparePage : public QWidget {
   TFitForm* form_ = nullptr;
   std::vector<extended> sample_;
   FitStart start_;
+  // The comparison running or shown started from the data's start.
+  bool fromData_ = false;
   // Rises with every new sample and every start; a finished run whose number
   // is no longer current is discarded.
   quint64 generation_ = 0;

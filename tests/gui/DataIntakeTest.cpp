@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <random>
 #include <QtTest>
 
 #include "WindowFixture.h"
+#include "analysis/Quantile.h"
 #include "app/ColumnDialog.h"
+#include "app/ComparePage.h"
 #include "app/FitWindow.h"
 
 using namespace ostrevy;
@@ -27,6 +32,7 @@ class DataIntakeTest : public WindowFixture {
   void columnDialogNamesABadCell();
   void pasteFromTheClipboard();
   void missingFileNamedInTheBox();
+  void compareStartsFromTheDataWhenTheBoundsDoNotEnclose();
 
  private:
   QStringList Edits() {
@@ -181,6 +187,38 @@ void DataIntakeTest::missingFileNamedInTheBox() {
   Click("Button7");
   QCOMPARE(dialogs_.errors, QStringList{"File not found."});
   QCOMPARE(dialogs_.details, QStringList{QDir::toNativeSeparators(missing)});
+}
+
+void DataIntakeTest::compareStartsFromTheDataWhenTheBoundsDoNotEnclose() {
+  std::mt19937_64 rng(7);
+  const std::vector<extended> sample =
+      DrawSortedSample(FittedDistribution{FitModel::TSP, 20, 30, 60, 3, 3, 1}, 60, rng);
+  const auto column = [](const QTableWidget* table, const QString& header) {
+    for (int c = 0; c < table->columnCount(); ++c) {
+      if (table->horizontalHeaderItem(c)->text() == header) return c;
+    }
+    return -1;
+  };
+  for (const bool typedEnclose : {false, true}) {
+    ComparePage page;
+    page.SetSample(sample, typedEnclose ? FitStart{"10", "30", "70", "2"} : FitStart{});
+    QSignalSpy finished(&page, &ComparePage::Finished);
+    page.Start();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(page.Result());
+    const auto* table = page.findChild<QTableWidget*>("CompareTable");
+    QCOMPARE(table->rowCount(), 6);
+    for (int r = 0; r < 6; ++r) {
+      QCOMPARE(table->item(r, column(table, "status"))->text(), QString("ok"));
+      QCOMPARE(table->item(r, column(table, "message"))->text().startsWith("From the data's start"), !typedEnclose);
+    }
+    QCOMPARE(page.Result()->Start.B == "70", typedEnclose);
+    bool said = false;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+      said = said || label->text().contains("The typed bounds do not enclose the sample");
+    }
+    QCOMPARE(said, !typedEnclose);
+  }
 }
 
 int main(int argc, char** argv) {
