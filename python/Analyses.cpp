@@ -1,6 +1,7 @@
 // compare and intervals: the six model choices side by side, and bootstrap
 // intervals of one choice's estimates.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "analysis/Bootstrap.h"
@@ -26,7 +27,7 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
                           std::to_string(kMaxComparisonReplicates) + ", as ostrevy-fit takes it");
   }
   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
-  const FitStart start = StartOf(a, b, m, n);
+  const StartRequest request = StartOf(a, b, m, n);
   const std::vector<extended> values = SampleValues(x);
   std::optional<Comparison> comparison;
   std::optional<Failure> failure;
@@ -34,7 +35,7 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
     FitWorkspace& workspace = ThreadWorkspace();
     failure = Load(workspace, values);
     if (!failure) {
-      comparison = CompareModels(start, workspace);
+      comparison = CompareModels(StartFor(request, workspace.Store), workspace);
       if (bootstrap > 0) {
         BootstrapRequest request;
         request.Replicates = bootstrap;
@@ -90,7 +91,7 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
                    const py::handle& b, const py::handle& m, const py::handle& n, int replicates, double level,
                    const std::string& kind, std::uint64_t seed, std::optional<int> jobs) {
   const ModelChoice choice = ChoiceOf(model, bounds);
-  const FitStart start = StartOf(a, b, m, n);
+  const StartRequest request = StartOf(a, b, m, n);
   if (kind != "parametric" && kind != "nonparametric") {
     throw py::value_error("kind is 'parametric' or 'nonparametric', not '" + kind + "'");
   }
@@ -101,6 +102,9 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
   if (!(level > 0 && level < 1)) throw py::value_error("level must lie strictly between 0 and 1");
   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
   const std::vector<extended> values = SampleValues(x);
+  std::vector<extended> ascending = values;
+  std::sort(ascending.begin(), ascending.end());
+  const FitStart start = StartFor(request, ascending);
   BootstrapOptions options;
   options.Replicates = replicates;
   options.Level = level;
@@ -155,8 +159,8 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
 }  // namespace
 
 void RegisterAnalyses(py::module_& mod) {
-  mod.def("compare", &Compare, py::arg("x"), py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5,
-          py::arg("n") = 2, py::arg("bootstrap") = 0, py::arg("seed") = 0, py::arg("jobs") = py::none(),
+  mod.def("compare", &Compare, py::arg("x"), py::arg("a") = py::none(), py::arg("b") = py::none(),
+          py::arg("m") = py::none(), py::arg("n") = py::none(), py::arg("bootstrap") = 0, py::arg("seed") = 0, py::arg("jobs") = py::none(),
           "Fits all six model choices to the sample from one starting solution and returns\n"
           "one dict per choice, ranked by AIC (refused and faulted choices last, with their\n"
           "status and message): the estimates, loglik, k, aic, aicc, bic and the KS, CvM\n"
@@ -164,7 +168,8 @@ void RegisterAnalyses(py::module_& mod) {
           "p_ad from B replicates per choice drawn from `seed` (the same whatever `jobs`).\n"
           "pandas.DataFrame(ostrevy.compare(x)) gives the table.");
   mod.def("intervals", &Intervals, py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed",
-          py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5, py::arg("n") = 2, py::arg("replicates") = 1000,
+          py::arg("a") = py::none(), py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(),
+          py::arg("replicates") = 1000,
           py::arg("level") = 0.95, py::arg("kind") = "parametric", py::arg("seed") = 0, py::arg("jobs") = py::none(),
           "Bootstrap intervals of the quantities one model choice estimates: the sample's\n"
           "fit ('fit'), then per parameter (and loglik) the estimate, the standard error\n"

@@ -8,6 +8,8 @@
 #include "python/Interrupt.h"
 #include "python/Module.h"
 #include "sample/BetaCalcUnit.h"
+#include "sample/DelimitedText.h"
+#include "sample/SampleOrigin.h"
 
 namespace ostrevy::python {
 
@@ -79,11 +81,14 @@ std::optional<Failure> Load(FitWorkspace& workspace, const std::vector<extended>
 namespace {
 
 // One fit on a workspace, with the GIL released by the caller.
-std::optional<Failure> FitOne(ModelChoice choice, const FitStart& start, FitWorkspace& workspace,
-                              const std::vector<extended>* values, const std::string* path, FitResult& result) {
+// A file is read as "Read Ordered Data File" reads it unless `reading` asks
+// for a column or sorting.
+std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, FitWorkspace& workspace,
+                              const std::vector<extended>* values, const std::string* path, FitResult& result,
+                              const SampleRequest& reading = SampleRequest{}) {
   try {
     if (path) {
-      workspace.Store.ReadOrderedDataFile(*path);
+      ReadSample(workspace.Store, *path, reading);
     } else {
       LoadSample(workspace.Store, *values);
     }
@@ -91,6 +96,7 @@ std::optional<Failure> FitOne(ModelChoice choice, const FitStart& start, FitWork
     // A file that cannot be read is an OSError; values that no file could hold bad input.
     return Failure{path ? DataFileType : PyExc_ValueError, error.what()};
   }
+  const FitStart start = StartFor(request, workspace.Store);
   const FitOutcome outcome = FitSample(choice, start, workspace);
   if (outcome.Status == FitStatus::Refused) return Failure{RefusedType, outcome.Message()};
   // Beside the estimate, or beside its fault: the fit offered and the notices.
@@ -106,12 +112,12 @@ std::optional<Failure> FitOne(ModelChoice choice, const FitStart& start, FitWork
 
 FitResult FitValuesOrFile(const std::vector<extended>* values, const std::string* path, const std::string& model,
                           const std::string& bounds, const py::handle& a, const py::handle& b, const py::handle& m,
-                          const py::handle& n) {
+                          const py::handle& n, const SampleRequest& reading = SampleRequest{}) {
   const ModelChoice choice = ChoiceOf(model, bounds);
-  const FitStart start = StartOf(a, b, m, n);
+  const StartRequest start = StartOf(a, b, m, n);
   FitResult result;
   std::optional<Failure> failure;
-  RunInterruptibly([&] { failure = FitOne(choice, start, ThreadWorkspace(), values, path, result); });
+  RunInterruptibly([&] { failure = FitOne(choice, start, ThreadWorkspace(), values, path, result, reading); });
   if (failure) Raise(*failure);
   return result;
 }
@@ -122,7 +128,7 @@ py::list FitMany(const py::iterable& samples, const std::string& model, const st
   if (errors != "raise" && errors != "return") throw py::value_error("errors is 'raise' or 'return'");
   if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
   const ModelChoice choice = ChoiceOf(model, bounds);
-  const FitStart start = StartOf(a, b, m, n);
+  const StartRequest start = StartOf(a, b, m, n);
   std::vector<std::vector<extended>> values;
   for (const py::handle sample : samples) {
     values.push_back(SampleValues(sample, "sample " + std::to_string(values.size()) + ": ", false));
@@ -175,13 +181,14 @@ void RegisterFits(py::module_& mod) {
         const std::vector<extended> values = SampleValues(x);
         return FitValuesOrFile(&values, nullptr, model, bounds, a, b, m, n);
       },
-      py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = 0, py::arg("b") = 1,
-      py::arg("m") = 0.5, py::arg("n") = 2,
+      py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = py::none(),
+      py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(),
       "Fits one sample (any sequence of numbers, in any order; at most 10000 values).\n"
       "model: triangular, tsp, gtsp or utsp; bounds: fixed (a and b are the support)\n"
       "or estimate (triangular and tsp only; a and b fix the scale). a, b, m, n are\n"
       "the starting solution as typed into the window: a str passes as typed, a number\n"
-      "as its shortest round-trip text. Raises Refused, ArithmeticFault or ValueError.\n"
+      "as its shortest round-trip text, None (the default) takes the value from the\n"
+      "data (bounds just outside the sample, m at its mode, n = 2). Raises Refused, ArithmeticFault or ValueError.\n"
       "The result's `best` is the fit offered beside it (a better fit, or the best\n"
       "regular fit where the estimate is degenerate) or None, and `notices` the plain\n"
       "words as (kind, text) pairs; an ArithmeticFault carries them too when a fit is\n"
@@ -189,15 +196,38 @@ void RegisterFits(py::module_& mod) {
   mod.def(
       "fit_file",
       [](const std::string& path, const std::string& model, const std::string& bounds, const py::object& a,
-         const py::object& b, const py::object& m, const py::object& n) {
-        return FitValuesOrFile(nullptr, &path, model, bounds, a, b, m, n);
+         const py::object& b, const py::object& m, const py::object& n, const py::object& column, bool sort,
+         const py::object& delimiter) {
+        SampleRequest reading;
+        reading.Sort = sort;
+        if (!column.is_none()) {
+          if (py::isinstance<py::int_>(column) && !py::isinstance<py::bool_>(column)) {
+            reading.Column = py::str(column).cast<std::string>();
+          } else if (py::isinstance<py::str>(column)) {
+            reading.Column = column.cast<std::string>();
+          } else {
+            throw py::type_error("column is a number from 1 or a header's name");
+          }
+        }
+        if (!delimiter.is_none()) {
+          const auto d = DelimiterFromText(py::str(delimiter).cast<std::string>());
+          if (!d) throw py::value_error("delimiter is ',', ';', '\\t' or ' '");
+          if (!reading.Column) throw py::value_error("delimiter goes with column");
+          reading.Delimiter = *d;
+        }
+        return FitValuesOrFile(nullptr, &path, model, bounds, a, b, m, n, reading);
       },
-      py::arg("path"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = 0, py::arg("b") = 1,
-      py::arg("m") = 0.5, py::arg("n") = 2,
+      py::arg("path"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = py::none(),
+      py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(), py::arg("column") = py::none(),
+      py::arg("sort") = false, py::arg("delimiter") = py::none(),
       "Reads an ordered data file exactly as the window reads it and fits it as fit()\n"
-      "does. Raises DataFileError when the file cannot be read.");
+      "does. column (a number from 1 or a header's name) reads one column of comma,\n"
+      "semicolon, tab or blank separated text instead (delimiter guessed unless\n"
+      "given); sort=True sorts values that are not in ascending order. Raises\n"
+      "DataFileError when the file cannot be read."); 
   mod.def("fit_many", &FitMany, py::arg("samples"), py::arg("model") = "tsp", py::arg("bounds") = "fixed",
-          py::arg("a") = 0, py::arg("b") = 1, py::arg("m") = 0.5, py::arg("n") = 2, py::arg("jobs") = py::none(),
+          py::arg("a") = py::none(), py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(),
+          py::arg("jobs") = py::none(),
           py::arg("errors") = "raise",
           "Fits every sample of an iterable (or every row of a 2-D array) with the same\n"
           "options, in parallel in C++ on `jobs` threads (default: one per core), and\n"

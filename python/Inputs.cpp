@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "analysis/StartValues.h"
 #include "python/Module.h"
 #include "sample/BetaCalcUnit.h"
 
@@ -53,13 +54,33 @@ std::string StartText(const py::handle& value, const char* name) {
 
 }  // namespace
 
-FitStart StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n) {
-  FitStart start;
-  start.A = StartText(a, "a");
-  start.B = StartText(b, "b");
-  start.M = StartText(m, "m");
-  start.N = StartText(n, "n");
+StartRequest StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n) {
+  const auto text = [](const py::handle& value, const char* name) {
+    return value.is_none() ? std::nullopt : std::optional<std::string>(StartText(value, name));
+  };
+  StartRequest start;
+  start.A = text(a, "a");
+  start.B = text(b, "b");
+  start.M = text(m, "m");
+  start.N = text(n, "n");
   return start;
+}
+
+FitStart StartFor(const StartRequest& request, std::span<const extended> ascending) {
+  FitStart start;  // the engine's defaults
+  const bool complete = request.A && request.M && request.B && request.N;
+  if (!complete) {
+    if (const auto data = StartFromData(ascending)) start = data->Text;
+  }
+  if (request.A) start.A = *request.A;
+  if (request.M) start.M = *request.M;
+  if (request.B) start.B = *request.B;
+  if (request.N) start.N = *request.N;
+  return start;
+}
+
+FitStart StartFor(const StartRequest& request, const TBetaCalcForm& store) {
+  return StartFor(request, std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
 }
 
 // One sample's values, converted while the GIL is held. What is not a

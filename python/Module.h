@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,16 @@ py::object FailureObject(const Failure& failure, const std::string& message);
 
 // Inputs (Inputs.cpp).
 ModelChoice ChoiceOf(const std::string& model, const std::string& bounds);
-FitStart StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n);
+// The starting solution as given: a value as its text, None as absent.
+struct StartRequest {
+  std::optional<std::string> A, M, B, N;
+};
+StartRequest StartOf(const py::handle& a, const py::handle& b, const py::handle& m, const py::handle& n);
+// The start a fit of the sample (ascending) runs from: the given texts, and
+// for each one absent the data's start (analysis/StartValues), or the
+// engine's defaults 0, 0.5, 1, 2 when the sample gives none.
+FitStart StartFor(const StartRequest& request, std::span<const extended> ascending);
+FitStart StartFor(const StartRequest& request, const TBetaCalcForm& store);
 // `context` ("sample 3: ") begins every message about the sample. A value
 // that is not finite raises ValueError naming its index, unless checkFinite
 // is false (the caller then asks NonFiniteMessage itself).

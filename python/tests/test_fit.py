@@ -127,7 +127,7 @@ def test_result_holds_the_estimates_on_the_datas_scale():
         ([0.5], dict(model="gtsp", bounds="estimate"), ValueError, "triangular or tsp"),
         ([0.5], dict(bounds="free"), ValueError, "unknown bounds"),
         ([0.5], dict(a=True), TypeError, "not bool"),
-        ([0.5], dict(a=None), TypeError, "a number or a str"),
+        ([0.5], dict(a=[0]), TypeError, "a number or a str"),
     ],
 )
 def test_failures_raise_clear_types(x, options, error, message):
@@ -207,3 +207,45 @@ def test_distribution_functions_round_trip():
         # The draws' distribution function values are uniform.
         assert abs(np.mean(d.cdf(draws)) - 0.5) < 0.03, model
         assert isinstance(d.rvs(random_state=1), float)
+
+
+def test_start_from_the_data_by_default(tmp_path):
+    """a, m, b, n default to None: taken from the data, so data outside (0, 1)
+    fits without a start; given values are used as typed."""
+    x = [40, 20, 33, 60, 25, 31, 47]
+    fitted = ostrevy.fit(x, model="tsp")
+    assert fitted == ostrevy.fit(x, model="tsp", a="4", m="32.0", b="76", n="2")
+    assert (fitted.a, fitted.b) == (4, 76)
+    with pytest.raises(ostrevy.Refused, match="strictly larger than X"):
+        ostrevy.fit(x, model="tsp", a=0, b=1, m=0.5, n=2)
+    with pytest.raises(ostrevy.Refused, match="strictly less than X"):
+        ostrevy.fit(x, model="tsp", a=25)
+    assert ostrevy.fit(x, model="tsp", bounds="estimate").loglik > fitted.loglik
+    assert all(r.loglik == ostrevy.fit(s, model="utsp").loglik
+               for r, s in zip(ostrevy.fit_many([x, x[:5]], model="utsp"), [x, x[:5]]))
+    rows = ostrevy.compare(x)
+    assert "refused" not in {r["status"] for r in rows}
+    assert ostrevy.intervals(x, model="tsp", replicates=20)["fit"] == fitted
+
+
+def test_fit_file_column_and_sort(tmp_path):
+    csv = tmp_path / "hours.csv"
+    csv.write_text("Task;Hours\nA;40\nB;20\nC;33\nD;60\nE;25\nF;31\nG;47\n")
+    ordered = ostrevy.fit([20, 25, 31, 33, 40, 47, 60], model="tsp")
+    assert ostrevy.fit_file(str(csv), model="tsp", column="Hours", sort=True) == ordered
+    assert ostrevy.fit_file(str(csv), model="tsp", column=2, sort=True, delimiter=";") == ordered
+    with pytest.raises(ostrevy.DataFileError, match=r"not in ascending order \(line 3\)"):
+        ostrevy.fit_file(str(csv), column="Hours")
+    with pytest.raises(ostrevy.DataFileError, match="No column Cost"):
+        ostrevy.fit_file(str(csv), column="Cost", sort=True)
+    plain = tmp_path / "plain.txt"
+    plain.write_text("40\n20\n33\n60\n25\n31\n47\n")
+    assert ostrevy.fit_file(str(plain), model="tsp", sort=True) == ordered
+    with pytest.raises(ostrevy.DataFileError, match="not in ascending order"):
+        ostrevy.fit_file(str(plain))
+    bad = tmp_path / "bad.csv"
+    bad.write_text("v,w\n1,2\n3,x\n")
+    with pytest.raises(ostrevy.DataFileError, match=r'line 3, column 2: "x"'):
+        ostrevy.fit_file(str(bad), column="w", sort=True)
+    with pytest.raises(ValueError, match="delimiter"):
+        ostrevy.fit_file(str(bad), delimiter=",")

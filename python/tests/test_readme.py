@@ -37,13 +37,10 @@ def test_dask_example(monkeypatch, capsys, scheduler):
     table = namespace["table"]
     assert list(table["file"]) == ["examples/skewed-left.txt", "examples/skewed-right.txt",
                                    "examples/symmetric.txt", "examples/task-durations.txt"]
+    # Every file fits from the data's start, task-durations.txt on [20, 60] too.
     for row in table.itertuples():
-        if row.file.endswith("task-durations.txt"):
-            assert row.error == "Parameter B should be strictly larger than X(s)"
-            assert pd.isna(row.m)
-        else:
-            alone = ostrevy.fit_file(row.file, model="tsp")
-            assert row.error == "" and (row.m, row.n1, row.loglik) == (alone.m, alone.n1, alone.loglik)
+        alone = ostrevy.fit_file(row.file, model="tsp")
+        assert row.error == "" and (row.m, row.n1, row.loglik) == (alone.m, alone.n1, alone.loglik)
     assert "task-durations" in capsys.readouterr().out
 
 
@@ -64,11 +61,7 @@ def test_dask_cluster_example(tmp_path):
     assert paths == ["examples/skewed-left.txt", "examples/skewed-right.txt", "examples/symmetric.txt",
                      "examples/task-durations.txt"]
     for path, result in zip(paths, results):
-        if path.endswith("task-durations.txt"):
-            assert isinstance(result, ostrevy.Refused)
-            assert str(result) == "Parameter B should be strictly larger than X(s)"
-        else:
-            assert isinstance(result, ostrevy.FitResult)
-            assert result == ostrevy.fit_file(str(SOURCE_DIR / path), model="tsp")
-    assert list(table["dist"][:3]) == [r.dist for r in results[:3]]
+        assert isinstance(result, ostrevy.FitResult)
+        assert result == ostrevy.fit_file(str(SOURCE_DIR / path), model="tsp")
+    assert list(table["dist"]) == [r.dist for r in results]
     assert "task-durations" in done.stdout
