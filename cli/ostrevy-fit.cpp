@@ -41,12 +41,13 @@ constexpr int kExitUsage = 64;
 // One line, so that scripts and readers find the whole syntax together.
 constexpr const char* kUsage =
     "Usage: ostrevy-fit [--support fixed|estimate] [--model triangular|tsp|gtsp|utsp] "
-    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--start data] [--sort] "
-    "[--column N|NAME [--delimiter D]] [--json] "
+    "[--a TEXT] [--m TEXT] [--b TEXT] [--n TEXT] [--json] "
     "[--intervals B [--level 0.95] [--seed S] [--nonparametric]] FILE\n"
     "       ostrevy-fit [OPTIONS] [--format tsv|csv|jsonl] [--jobs N] [--files-from LIST] [FILE...]\n"
     "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n"
-    "       ostrevy-fit [OPTIONS] --summary [--quantiles LIST] FILE\n";
+    "       ostrevy-fit [OPTIONS] --summary [--quantiles LIST] FILE\n"
+    "       ostrevy-fit [OPTIONS] [--start data] [--sort] [--column N|NAME [--delimiter D]] FILE\n"
+    "       ostrevy-fit --version\n";
 
 constexpr const char* kHelp =
     "\n"
