@@ -534,19 +534,31 @@ SearchAnswer AnswerOf(const EstimateResults& results) {
 }
 
 BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer& search) {
+  return FindBestFit(workspace, triangular, &search);
+}
+
+BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer* searchOrNull) {
+  // Without the search's answer (it faulted, or none was run) the search
+  // starts from the grid alone and is compared with nothing.
+  SearchAnswer none;
+  none.LogLik = -std::numeric_limits<extended>::infinity();
+  const bool haveSearch = searchOrNull != nullptr;
+  const SearchAnswer& search = haveSearch ? *searchOrNull : none;
   Searcher searcher(workspace, triangular);
   BestFit fit;
   fit.Triangular = triangular;
   fit.SearchLogLik = search.LogLik;
   fit.SearchN = search.N;
   fit.SearchB = search.B;
-  fit.SearchNBelowOne = !triangular && search.N < 1;
+  fit.SearchNBelowOne = haveSearch && !triangular && search.N < 1;
 
   // The search's own answer first, unless it lies where the n >= 1 profile
   // does not go; then the profile at its bounds.
   Candidate best;
-  const Trial own = searcher.TrialAt(search.A, search.B);
-  if (!fit.SearchNBelowOne) {
+  const Trial own = haveSearch ? searcher.TrialAt(search.A, search.B) : Trial{};
+  if (!haveSearch) {
+    // nothing to start from but the grid
+  } else if (!fit.SearchNBelowOne) {
     best.valid = true;
     best.A = search.A;
     best.M = search.M;
@@ -557,7 +569,7 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
   } else {
     Searcher::Keep(searcher.Exact(own), best);
   }
-  searcher.Polish(own, searcher.IndexNear(search.M), best);
+  if (haveSearch) searcher.Polish(own, searcher.IndexNear(search.M), best);
   const auto maxima = searcher.ScreenGrid();
   for (const auto& p : maxima) {
     const Trial t = searcher.TrialOf(p);
@@ -579,9 +591,9 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
   fit.LogLik = best.LogLik;
   fit.Fit = triangular ? TriangularFit(fit.A, fit.M, fit.B) : TSPFit(fit.A, fit.M, fit.B, fit.N);
   fit.Evaluations = searcher.evaluations();
-  fit.Better = fit.SearchNBelowOne || fit.LogLik > search.LogLik + kBetterFitMargin;
+  fit.Better = haveSearch && (fit.SearchNBelowOne || fit.LogLik > search.LogLik + kBetterFitMargin);
 
-  searcher.Bracket(search, fit);
+  if (haveSearch) searcher.Bracket(search, fit);
   return fit;
 }
 

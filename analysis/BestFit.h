@@ -80,6 +80,9 @@ SearchAnswer AnswerOf(const EstimateResults& results);
 // distinct values), with the triangular or the TSP model, on the workspace's
 // own engine. Arithmetic faults of degenerate samples propagate.
 BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer& search);
+// Likewise without the search's answer when `search` is null (it faulted):
+// the grid and its polish alone; Better and the search flags stay false.
+BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer* search);
 
 // Likewise for the sample of `store`, on a workspace of its own.
 BestFit FindBestFit(const TBetaCalcForm& store, bool triangular, const SearchAnswer& search);

@@ -54,7 +54,12 @@ extended Density(const FittedDistribution& fit, extended x) {
   // else a <= x <= b
   const UnitShape s = Shape(fit);
   extended unit;
-  if (OnLeftPiece(fit, x)) {
+  if (x == fit.M && fit.M > fit.A && fit.M < fit.B) {
+    // At m the larger of the two sides' values: a maximum-likelihood fit
+    // counts an observation at m on the side where the density is larger
+    // (the UTSP's jump; for alpha = 1 both sides agree).
+    unit = s.w * std::max<extended>(fit.Alpha, 1);
+  } else if (OnLeftPiece(fit, x)) {
     unit = s.w * fit.Alpha * std::pow(LeftRatio(fit, x), fit.N1 - 1);
   } else {
     // m < x <= b, or m = a; m < b here since x <= b

@@ -29,8 +29,10 @@ FittedDistribution TSPFit(extended a, extended m, extended b, extended n);
 FittedDistribution GTSPFit(extended a, extended m, extended b, extended n1, extended n3);
 FittedDistribution UTSPFit(extended a, extended m, extended b, extended n1, extended n3, extended alpha);
 
-// The density at x: 0 outside [A, B]. At x = M it is the value from the left
-// (from the right when M = A, where the left piece is empty). Where a power
+// The density at x: 0 outside [A, B]. At x = M strictly inside (A, B) it is
+// the larger of the values from the left and from the right (they differ by
+// the UTSP's jump Alpha), the side on which a maximum-likelihood fit counts an
+// observation at M; at M = A the right piece's value, at M = B the left's. Where a power
 // below 1 makes the density unbounded (at A when N1 < 1, at B when N3 < 1)
 // the value there is +infinity.
 extended Density(const FittedDistribution& fit, extended x);

@@ -69,8 +69,9 @@ TEST(FittedDistribution, ContinuousCdfAndTheJumpOfTheDensityAtM) {
     const extended above = std::nextafter(f.M, f.B);
     EXPECT_NEAR(Cdf(f, below), Cdf(f, f.M), 1e-15L);
     EXPECT_NEAR(Cdf(f, above), Cdf(f, f.M), 1e-15L);
-    // The density at M is its value from the left; the two limits differ by alpha.
-    EXPECT_EQ(Density(f, f.M), DensityLeftOfM(f));
+    // The density at M is the larger of its two limits (the side on which a
+    // maximum-likelihood fit counts a value at M); they differ by alpha.
+    EXPECT_EQ(Density(f, f.M), std::max(DensityLeftOfM(f), DensityRightOfM(f)));
     EXPECT_NEAR(DensityLeftOfM(f) / DensityRightOfM(f), f.Alpha, 1e-17L);
     EXPECT_NEAR(Density(f, above), DensityRightOfM(f), 1e-12L * DensityRightOfM(f));
   }

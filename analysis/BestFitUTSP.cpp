@@ -1,0 +1,417 @@
+#include "analysis/BestFitUTSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/Faults.h"
+
+namespace ostrevy {
+
+namespace {
+
+constexpr extended kInf = std::numeric_limits<extended>::infinity();
+
+// Sub-intervals over all gaps on which the GTSP profile's slope is sampled
+// for sign changes; with fewer values than this each gap is cut into several,
+// so that small samples with wide gaps are searched closely.
+constexpr int kSlopeSamples = 2048;
+
+// The sample on its fixed support, with the running sums that make each
+// candidate threshold O(1).
+class Profile {
+ public:
+  Profile(std::span<const extended> sample, extended lo, extended hi)
+      : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi) {
+    x_.assign(static_cast<std::size_t>(s_) + 2, 0);
+    for (std::int32_t i = 1; i <= s_; ++i) x_[i] = sample[i - 1];
+    width_ = hi - lo;
+    lnWidth_ = std::log(width_);
+    // D[r] = sum_{i<=r} ln(z_r / z_i), E[k] = sum_{i>=k} ln((1 - z_k)/(1 - z_i)):
+    // sums of nonnegative terms, each gap's logarithm formed from the
+    // difference of neighbouring values.
+    D_.assign(static_cast<std::size_t>(s_) + 2, 0);
+    E_.assign(static_cast<std::size_t>(s_) + 2, 0);
+    for (std::int32_t r = 2; r <= s_; ++r)
+      D_[r] = D_[r - 1] + (r - 1) * std::log1p((x_[r] - x_[r - 1]) / (x_[r - 1] - lo_));
+    for (std::int32_t k = s_ - 1; k >= 1; --k)
+      E_[k] = E_[k + 1] + (s_ - k) * std::log1p((x_[k + 1] - x_[k]) / (hi_ - x_[k + 1]));
+    // The second distinct value from each end (0 when there is none).
+    for (std::int32_t i = 2; i <= s_; ++i)
+      if (x_[i] > x_[1]) {
+        secondLow_ = i;
+        break;
+      }
+    for (std::int32_t i = s_ - 1; i >= 1; --i)
+      if (x_[i] < x_[s_]) {
+        secondHigh_ = i;
+        break;
+      }
+  }
+
+  std::int32_t size() const { return s_; }
+  extended lower() const { return lo_; }
+  extended upper() const { return hi_; }
+  extended width() const { return width_; }
+
+  extended value(std::int32_t i) const { return x_[i]; }
+  extended lnWidth() const { return lnWidth_; }
+  std::int32_t secondLow() const { return secondLow_; }
+  std::int32_t secondHigh() const { return secondHigh_; }
+
+  // A threshold: split r (values 1..r left of it) and its distances to the
+  // gap's ends, x_r + dl = m = x_(r+1) - dr (dl at r = 0 is from a, dr at
+  // r = s to b).
+  struct At {
+    std::int32_t r = 0;
+    extended m = 0;   // on the data's scale
+    extended mu = 0;  // (m - a)/(b - a)
+    extended mc = 0;  // (b - m)/(b - a)
+    extended A = 0;   // sum over the left values of ln(m/z_i)
+    extended B = 0;   // sum over the right values of ln((1 - m)/(1 - z_i))
+  };
+
+  At Threshold(std::int32_t r, extended dl, extended dr) const {
+    At t;
+    t.r = r;
+    const extended left = r == 0 ? lo_ : x_[r];
+    const extended right = r == s_ ? hi_ : x_[r + 1];
+    t.m = dl <= dr ? left + dl : right - dr;
+    const extended fromA = r == 0 ? dl : (x_[r] - lo_) + dl;
+    const extended fromB = r == s_ ? dr : (hi_ - x_[r + 1]) + dr;
+    t.mu = fromA / width_;
+    t.mc = fromB / width_;
+    if (r > 0) t.A = r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
+    if (r < s_) t.B = (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
+    return t;
+  }
+
+  // The threshold at value x_k with split r (r = k - 1 or k, or across a run
+  // of equal values).
+  At AtValue(std::int32_t r, std::int32_t k) const {
+    const extended v = x_[k];
+    const extended dl = r == 0 ? v - lo_ : v - x_[r];
+    const extended dr = r == s_ ? hi_ - v : x_[r + 1] - v;
+    return Threshold(r, dl, dr);
+  }
+
+  At AtLowerBound() const { return Threshold(0, 0, x_[1] - lo_); }
+  At AtUpperBound() const { return Threshold(s_, hi_ - x_[s_], 0); }
+
+  // The threshold a fraction t into gap r (1 <= r < s).
+  At InGap(std::int32_t r, extended t) const {
+    const extended g = x_[r + 1] - x_[r];
+    return Threshold(r, t * g, (1 - t) * g);
+  }
+
+ private:
+  std::int32_t s_;
+  extended lo_, hi_, width_ = 1, lnWidth_ = 0;
+  std::vector<extended> x_, D_, E_;
+  std::int32_t secondLow_ = 0, secondHigh_ = 0;
+};
+
+// ---- GTSP ----
+
+struct GTSPPoint {
+  extended f = -kInf;  // unit-scale log-likelihood
+  extended n1 = 0, n3 = 0;
+  extended slope = 0;  // d f / d mu
+};
+
+GTSPPoint EvaluateGTSP(const Profile::At& t, std::int32_t s) {
+  GTSPPoint p;
+  const extended sx = s;
+  const extended P = std::sqrt(t.A * t.mu);
+  const extended Q = std::sqrt(t.B * t.mc);
+  const extended K = P + Q;
+  if (!(K > 0)) return p;
+  p.f = sx * std::log(sx) - sx - 2 * sx * std::log(K) + t.A + t.B;
+  // n1 = s sqrt(mu)/(sqrt(A) K); with the left piece empty (A = 0) n1 runs
+  // off unless m sits at a, where the left piece has no mass at all.
+  p.n1 = t.A > 0 ? sx * std::sqrt(t.mu) / (std::sqrt(t.A) * K) : (t.mu > 0 ? kInf : 0);
+  p.n3 = t.B > 0 ? sx * std::sqrt(t.mc) / (std::sqrt(t.B) * K) : (t.mc > 0 ? kInf : 0);
+  // f' = (r (1 - n1) - s P/K)/mu + ((s - r)(n3 - 1) + s Q/K)/mc
+  const extended r = t.r, rr = s - t.r;
+  extended left = 0, right = 0;
+  if (t.r > 0) left = std::isinf(p.n1) ? -kInf : (r * (1 - p.n1) - sx * P / K) / t.mu;
+  if (t.r < s) right = std::isinf(p.n3) ? kInf : (rr * (p.n3 - 1) + sx * Q / K) / t.mc;
+  p.slope = left + right;
+  if (std::isnan(p.slope)) p.slope = 0;
+  return p;
+}
+
+struct Best {
+  bool valid = false;
+  extended f = -kInf;
+  Profile::At at;
+  extended n1 = 0, n3 = 0, alpha = 1;
+  void Offer(extended value, const Profile::At& t, extended p1, extended p3, extended al = 1) {
+    if (std::isfinite(value) && (!valid || value > f)) {
+      valid = true;
+      f = value;
+      at = t;
+      n1 = p1;
+      n3 = p3;
+      alpha = al;
+    }
+  }
+};
+
+// The stationary maximum of the GTSP profile between fractions t0 < t1 of
+// gap r, where the slope falls from positive to negative (Illinois steps on
+// the slope, bisection when they stall).
+void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0, extended t1, extended s1,
+                    Best& best, Best* regular) {
+  const std::int32_t s = pr.size();
+  int side = 0;
+  for (int it = 0; it < 200 && t1 - t0 > 4 * std::numeric_limits<extended>::epsilon() * t1; ++it) {
+    extended t = (t0 * s1 - t1 * s0) / (s1 - s0);
+    if (!(t > t0 && t < t1) || !std::isfinite(s0) || !std::isfinite(s1) || it % 8 == 7) t = (t0 + t1) / 2;
+    const GTSPPoint p = EvaluateGTSP(pr.InGap(r, t), s);
+    if (p.slope > 0) {
+      t0 = t;
+      s0 = p.slope;
+      if (side == 1) s1 /= 2;
+      side = 1;
+    } else if (p.slope < 0) {
+      t1 = t;
+      s1 = p.slope;
+      if (side == -1) s0 /= 2;
+      side = -1;
+    } else {
+      t0 = t1 = t;
+    }
+  }
+  for (const extended t : {t0, t1}) {
+    const Profile::At at = pr.InGap(r, t);
+    const GTSPPoint p = EvaluateGTSP(at, s);
+    best.Offer(p.f, at, p.n1, p.n3);
+    if (regular) regular->Offer(p.f, at, p.n1, p.n3);
+  }
+}
+
+void SearchGTSP(const Profile& pr, Best& best, Best& regular) {
+  const std::int32_t s = pr.size();
+  const std::int32_t lowOk = pr.secondLow(), highOk = pr.secondHigh();
+  // The rule's range of m: from the second smallest distinct value to the
+  // second largest.
+  const bool anyRegular = lowOk > 0 && highOk > 0 && pr.value(lowOk) <= pr.value(highOk);
+  // Every distinct value (split: the values below it), and the bounds.
+  for (std::int32_t k = 1; k <= s; ++k) {
+    if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
+    const Profile::At at = pr.AtValue(k - 1, k);
+    const GTSPPoint p = EvaluateGTSP(at, s);
+    best.Offer(p.f, at, p.n1, p.n3);
+    if (anyRegular && pr.value(k) >= pr.value(lowOk) && pr.value(k) <= pr.value(highOk))
+      regular.Offer(p.f, at, p.n1, p.n3);
+  }
+  // m at a or b: the one-piece power densities (the empty piece's power
+  // plays no part).
+  for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) {
+    GTSPPoint p = EvaluateGTSP(at, s);
+    if (at.r == 0) p.n1 = p.n3;
+    if (at.r == s) p.n3 = p.n1;
+    best.Offer(p.f, at, p.n1, p.n3);
+  }
+  // Stationary maxima inside the gaps between distinct neighbours.
+  const int cuts = std::max(1, kSlopeSamples / (s + 1));
+  for (std::int32_t r = 1; r < s; ++r) {
+    if (!(pr.value(r + 1) > pr.value(r))) continue;
+    const bool inRule = anyRegular && r >= lowOk && r + 1 <= highOk;
+    GTSPPoint prev = EvaluateGTSP(pr.InGap(r, 0), s);
+    extended tPrev = 0;
+    for (int c = 1; c <= cuts; ++c) {
+      const extended t = static_cast<extended>(c) / cuts;
+      const GTSPPoint p = EvaluateGTSP(pr.InGap(r, t), s);
+      if (prev.slope > 0 && p.slope < 0) SolveGTSPInGap(pr, r, tPrev, prev.slope, t, p.slope, best, inRule ? &regular : nullptr);
+      prev = p;
+      tPrev = t;
+    }
+  }
+}
+
+// ---- UTSP ----
+
+// The profile with split r at a threshold (both pieces' powers and the
+// weight r/s at their maxima); -inf where a piece with values has A or B 0.
+extended UTSPValue(const Profile::At& t, std::int32_t s, extended& n1, extended& n3, extended& alpha) {
+  const std::int32_t r = t.r;
+  const extended rl = r, rr = s - r, sx = s;
+  extended f = 0;
+  n1 = n3 = 0;
+  alpha = 1;
+  if (r > 0) {
+    if (!(t.A > 0)) return kInf;
+    n1 = rl / t.A;
+    f += rl * std::log(rl / sx) + rl * std::log(n1) - rl + t.A - rl * std::log(t.mu);
+  }
+  if (r < s) {
+    if (!(t.B > 0)) return kInf;
+    n3 = rr / t.B;
+    f += rr * std::log(rr / sx) + rr * std::log(n3) - rr + t.B - rr * std::log(t.mc);
+  }
+  if (r > 0 && r < s) alpha = (rl * t.mc * n1) / (rr * t.mu * n3);
+  return f;
+}
+
+// The split at which the values equal to m are counted on the side where
+// the density is larger (as Density does at m): left when alpha > 1.
+std::int32_t EffectiveSplit(const Profile& pr, std::int32_t r, extended m, extended alpha) {
+  const std::int32_t s = pr.size();
+  if (alpha > 1) {
+    while (r < s && pr.value(r + 1) == m) ++r;
+  } else if (alpha < 1) {
+    while (r > 0 && pr.value(r) == m) --r;
+  }
+  return r;
+}
+
+void SearchUTSP(const Profile& pr, Best& regular) {
+  const std::int32_t s = pr.size();
+  const std::int32_t lowOk = pr.secondLow(), highOk = pr.secondHigh();
+  if (lowOk == 0 || highOk == 0 || pr.value(lowOk) > pr.value(highOk)) return;
+  // m at each value from the second smallest distinct value to the second
+  // largest (the profile is convex in m within a gap, so no point inside one
+  // beats both its ends), the values equal to m in the left piece or in the
+  // right one. Counted on the side of the smaller density, such a value
+  // gains the jump |ln alpha| when the fitted density counts it on the
+  // other, as Density does at m.
+  for (std::int32_t k = lowOk; k <= highOk; ++k) {
+    if (pr.value(k) == pr.value(k - 1)) continue;
+    std::int32_t last = k;
+    while (last < s && pr.value(last + 1) == pr.value(k)) ++last;
+    for (const std::int32_t r : {k - 1, last}) {
+      const Profile::At at = pr.AtValue(r, k);
+      extended n1 = 0, n3 = 0, alpha = 1;
+      extended f = UTSPValue(at, s, n1, n3, alpha);
+      const std::int32_t moved = EffectiveSplit(pr, r, at.m, alpha) - r;
+      f += std::abs(moved) * std::fabs(std::log(alpha));
+      regular.Offer(f, at, n1, n3, alpha);
+    }
+  }
+}
+
+// ---- TSP and triangular ----
+
+void SearchTSP(const Profile& pr, bool triangular, Best& best) {
+  const std::int32_t s = pr.size();
+  const extended sx = s;
+  auto offer = [&](const Profile::At& at) {
+    const extended L = at.A + at.B;  // minus the log product
+    if (triangular) {
+      best.Offer(sx * std::log(extended(2)) - L, at, 2, 2);
+    } else if (L > 0) {
+      const extended n = sx / L;
+      best.Offer(sx * std::log(n) - sx + L, at, n, n);
+    }
+  };
+  for (std::int32_t k = 1; k <= s; ++k) {
+    if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
+    offer(pr.AtValue(k - 1, k));
+  }
+  // Within gap r the log product is convex in m with its minimum at
+  // mu = r/s (the n <= 1 side); at the bounds m = a or b.
+  offer(pr.AtLowerBound());
+  offer(pr.AtUpperBound());
+  for (std::int32_t r = 1; r < s; ++r) {
+    const extended m = pr.lower() + pr.width() * (static_cast<extended>(r) / sx);
+    if (m > pr.value(r) && m < pr.value(r + 1)) offer(pr.Threshold(r, m - pr.value(r), pr.value(r + 1) - m));
+  }
+}
+
+ModelFit FitOf(const Best& b, FitModel model, const Profile& pr, std::span<const extended> sample) {
+  ModelFit fit;
+  fit.Fit = {model, pr.lower(), b.at.m, pr.upper(), b.n1, b.n3, b.alpha};
+  fit.Split = model == FitModel::UTSP ? EffectiveSplit(pr, b.at.r, b.at.m, b.alpha) : b.at.r;
+  const extended profile = b.f - pr.size() * pr.lnWidth();
+  // The fit's own log-likelihood summed term by term; the profile's value
+  // where a power runs off.
+  const extended direct = std::isfinite(b.n1) && std::isfinite(b.n3) && std::isfinite(b.alpha) && b.alpha > 0
+                              ? SampleLogLik(fit.Fit, sample, fit.Split)
+                              : profile;
+  fit.LogLik = std::isfinite(direct) ? direct : profile;
+  return fit;
+}
+
+}  // namespace
+
+ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b) {
+  if (sample.empty() || !(sample.front() < sample.back()))
+    throw SampleRefusal("The best fit needs at least two distinct values");
+  if (!(a < sample.front()) || !(b > sample.back()) || !std::isfinite(a) || !std::isfinite(b))
+    throw SampleRefusal("The bounds must enclose the sample");
+  const Profile pr(sample, a, b);
+  const std::int32_t s = pr.size();
+  ModelBestFit out;
+  out.Model = model;
+  Best best, regular;
+  switch (model) {
+    case ModelChoice::FixedTriangular:
+    case ModelChoice::FixedTSP: {
+      const bool triangular = model == ModelChoice::FixedTriangular;
+      SearchTSP(pr, triangular, best);
+      out.Best = FitOf(best, triangular ? FitModel::Triangular : FitModel::TSP, pr, sample);
+      out.BestLogLik = out.Best.LogLik;
+      break;
+    }
+    case ModelChoice::FixedGTSP: {
+      SearchGTSP(pr, best, regular);
+      out.Best = FitOf(best, FitModel::GTSP, pr, sample);
+      out.BestLogLik = out.Best.LogLik;
+      if (std::isinf(best.n1) || std::isinf(best.n3)) {
+        out.Kind = BestFitKind::Limit;
+        out.Limit = std::isinf(best.n1) ? LimitShape::LeftPowerRunsOff : LimitShape::RightPowerRunsOff;
+        out.Rule = RegularRule::TwoValuesEachSide;
+        if (regular.valid) out.Regular = FitOf(regular, FitModel::GTSP, pr, sample);
+      }
+      break;
+    }
+    case ModelChoice::FixedUTSP: {
+      // Only the values equal to X(1) left of m, m -> X(1) from above: n1 and
+      // alpha grow without bound, and so does the log-likelihood.
+      std::int32_t run = 1;
+      while (run < s && pr.value(run + 1) == pr.value(1)) ++run;
+      const Profile::At at = pr.AtValue(run, 1);
+      out.Kind = BestFitKind::Unbounded;
+      out.Limit = LimitShape::LeftPowerRunsOff;
+      out.Best.Fit = UTSPFit(a, at.m, b, kInf, at.B > 0 ? (s - run) / at.B : kInf, kInf);
+      out.Best.Split = run;
+      out.Best.LogLik = kInf;
+      out.BestLogLik = kInf;
+      out.Rule = RegularRule::TwoValuesEachSide;
+      SearchUTSP(pr, regular);
+      if (regular.valid) out.Regular = FitOf(regular, FitModel::UTSP, pr, sample);
+      break;
+    }
+    default:
+      throw SampleRefusal("Not a fixed-bounds model");
+  }
+  return out;
+}
+
+extended SampleLogLik(const FittedDistribution& fit, std::span<const extended> sample, std::int32_t split) {
+  const extended width = fit.B - fit.A;
+  const extended mu = (fit.M - fit.A) / width, mc = (fit.B - fit.M) / width;
+  const extended w = fit.N1 * fit.N3 / (fit.Alpha * mu * fit.N3 + mc * fit.N1);
+  const extended lnLeft = std::log(w * fit.Alpha), lnRight = std::log(w);
+  extended sumLeft = 0, sumRight = 0;
+  std::int32_t left = 0;
+  for (std::int32_t i = 1; i <= static_cast<std::int32_t>(sample.size()); ++i) {
+    const extended x = sample[i - 1];
+    if (i <= split) {
+      ++left;
+      sumLeft += std::log((x - fit.A) / (fit.M - fit.A));
+    } else {
+      sumRight += std::log((fit.B - x) / (fit.B - fit.M));
+    }
+  }
+  const extended n = static_cast<extended>(sample.size());
+  extended ll = -n * std::log(width);
+  if (left > 0) ll += left * lnLeft + (fit.N1 - 1) * sumLeft;
+  if (left < n) ll += (n - left) * lnRight + (fit.N3 - 1) * sumRight;
+  return ll;
+}
+
+}  // namespace ostrevy

@@ -1,0 +1,80 @@
+#include "analysis/ModelBestFit.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "analysis/BestFit.h"
+#include "analysis/BestFitUTSP.h"
+#include "command/FitSample.h"
+#include "engine/Faults.h"
+
+namespace ostrevy {
+
+namespace {
+
+// The number of values counted in the left piece: those at or below m, none
+// when m sits at a.
+std::int32_t SplitAt(std::span<const extended> sample, const FittedDistribution& fit) {
+  if (!(fit.M > fit.A)) return 0;
+  return static_cast<std::int32_t>(std::upper_bound(sample.begin(), sample.end(), fit.M) - sample.begin());
+}
+
+ModelBestFit EstimatedBoundsBestFit(ModelChoice model, std::span<const extended> sample,
+                                    const std::optional<SearchFit>& search) {
+  if (sample.size() > static_cast<std::size_t>(kMaxSampleSize))
+    throw SampleRefusal("The best fit with estimated bounds takes at most " + std::to_string(kMaxSampleSize) +
+                        " values");
+  const bool triangular = model == ModelChoice::BoundsTriangular;
+  auto workspace = std::make_unique<FitWorkspace>();
+  workspace->Store.DataCount = static_cast<std::int32_t>(sample.size());
+  std::copy(sample.begin(), sample.end(), workspace->Store.X.begin() + 1);
+  SearchAnswer answer;
+  if (search) {
+    answer.A = search->Fit.A;
+    answer.M = search->Fit.M;
+    answer.B = search->Fit.B;
+    answer.N = search->Fit.N1;
+    answer.LogLik = search->LogLik;
+  }
+  BestFit found;
+  try {
+    found = FindBestFit(*workspace, triangular, search ? &answer : nullptr);
+  } catch (const ArithmeticFault& fault) {
+    throw SampleRefusal(std::string("The best fit could not be formed: ") + fault.what());
+  }
+
+  ModelBestFit out;
+  out.Model = model;
+  out.Best.Fit = found.Fit;
+  out.Best.LogLik = found.LogLik;
+  out.Best.Split = SplitAt(sample, found.Fit);
+  out.BestLogLik = found.LogLik;
+  out.SearchNBelowOne = found.SearchNBelowOne;
+  out.BracketLimited = found.BracketLimited;
+  out.BracketTop = found.BracketTop;
+  if (!triangular) {
+    out.Rule = RegularRule::PowersAtLeastOne;
+    if (found.NoFiniteMaximum) {
+      out.Kind = BestFitKind::Limit;
+      out.Limit = LimitShape::TwoSidedExponential;
+      out.BestLogLik = std::max(found.LimitLogLik, found.LogLik);
+      out.LimitMode = found.LimitMode;
+      out.LimitLeft = found.LimitLeft;
+      out.LimitRight = found.LimitRight;
+      out.Regular = out.Best;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ModelBestFit FindModelBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b,
+                              const std::optional<SearchFit>& search) {
+  if (sample.empty() || !(sample.front() < sample.back()))
+    throw SampleRefusal("The best fit needs at least two distinct values");
+  if (BoundsEstimated(model)) return EstimatedBoundsBestFit(model, sample, search);
+  return FindFixedBoundsBestFit(model, sample, a, b);
+}
+
+}  // namespace ostrevy
