@@ -22,8 +22,11 @@ constexpr double kGridStep = 0.5;
 // Newton steps stay within these log gaps: 1e-13 w to 1e6 w.
 constexpr extended kGapFloor = -30;
 constexpr extended kGapCap = 13.8155105579642741L;  // ln 1e6
-// Grid maxima polished, besides the search's own answer.
-constexpr std::size_t kStarts = 6;
+// Grid maxima polished, besides the search's own answer: at least
+// kStarts, more on smaller samples (up to kStartBudget / s), as the flat
+// ridges of the TSP's likelihood hold several local maxima.
+constexpr std::size_t kStarts = 16;
+constexpr double kStartBudget = 2e5;
 // Rounds of Newton steps and new modes from one start.
 constexpr int kModeRounds = 6;
 constexpr int kNewtonSteps = 80;
@@ -236,7 +239,8 @@ class Searcher {
       }
     }
     std::sort(maxima.begin(), maxima.end(), [](const GridPoint& p, const GridPoint& q) { return p.value > q.value; });
-    if (maxima.size() > kStarts) maxima.resize(kStarts);
+    const std::size_t starts = std::max<std::size_t>(kStarts, static_cast<std::size_t>(kStartBudget / s_));
+    if (maxima.size() > starts) maxima.resize(starts);
     return maxima;
   }
 
@@ -409,6 +413,47 @@ class Searcher {
     }
   }
 
+  // Compass steps on the log gaps from a candidate, each point evaluated
+  // exactly (m profiled afresh): catches what the Newton steps leave, such as
+  // a step cut short at the floor of a gap or a change of mode on the way.
+  // The step halves when no neighbour is better, down to 1e-9.
+  void Compass(Candidate& best) {
+    if (!best.valid || best.at.side == Side::Corner) return;
+    const bool moveA = best.at.side != Side::EdgeA;
+    const bool moveB = best.at.side != Side::EdgeB;
+    extended step = 0.25L;
+    // The axes and the diagonals: the TSP's ridges run diagonally in the gaps.
+    constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    for (int evaluations = 0; evaluations < 600 && step > 1e-9L;) {
+      bool moved = false;
+      for (const auto& d : kDirections) {
+        if ((d[0] != 0 && !moveA) || (d[1] != 0 && !moveB)) continue;
+        Trial t = best.at;
+        t.u = std::clamp(t.u + d[0] * step, kGapFloor, kGapCap);
+        t.v = std::clamp(t.v + d[1] * step, kGapFloor, kGapCap);
+        if (t.u == best.at.u && t.v == best.at.v) continue;
+        const Candidate c = Exact(t);
+        ++evaluations;
+        if (c.valid && c.LogLik > best.LogLik) {
+          best = c;
+          moved = true;
+          // Onwards in the same direction with growing steps while it pays.
+          for (extended far = 2 * step; evaluations < 600; far *= 2) {
+            Trial next = best.at;
+            next.u = std::clamp(next.u + d[0] * far, kGapFloor, kGapCap);
+            next.v = std::clamp(next.v + d[1] * far, kGapFloor, kGapCap);
+            const Candidate e = Exact(next);
+            ++evaluations;
+            if (!e.valid || !(e.LogLik > best.LogLik)) break;
+            best = e;
+          }
+          break;
+        }
+      }
+      if (!moved) step /= 2;
+    }
+  }
+
   static void Keep(const Candidate& c, Candidate& best) {
     if (c.valid && (!best.valid || c.LogLik > best.LogLik)) best = c;
   }
@@ -576,6 +621,10 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
     searcher.Polish(t, t.side == Side::Inside ? searcher.ModeAt(t) : 1, best);
   }
   if (!triangular) searcher.Polish(Trial{Side::Corner, 0, 0}, 1, best);
+  // Compass steps, Newton steps from where they end, compass steps again.
+  searcher.Compass(best);
+  if (best.valid && best.at.side != Side::Corner) searcher.Polish(best.at, best.R, best);
+  searcher.Compass(best);
 
   if (!triangular) {
     // Where the likelihood rises towards the two-sided exponential, the fit
