@@ -260,5 +260,105 @@ TEST(ModelBestFit, GTSPAndUTSPReachTheBruteForceMaximumOnSmallSamples) {
   }
 }
 
+
+// ---- Faulting searches, local answers, the estimated bounds ----
+
+// A J-shaped sample on which the described GTSP and UTSP searches fault
+// ("Invalid floating point operation"): the best fit is still given.
+TEST(ModelBestFit, GivesAFitWhereTheDescribedSearchFaults) {
+  std::vector<extended> x;
+  for (int i = 1; i <= 20; ++i) x.push_back(std::round(std::pow((i - 0.5) / 20, 3.0) * 1e6) / 1e6);
+  for (const ModelChoice model : {ModelChoice::FixedGTSP, ModelChoice::FixedUTSP}) {
+    SCOPED_TRACE(ModelChoiceName(model));
+    FitWorkspace ws;
+    LoadSample(ws.Store, x);
+    const FitOutcome search = FitSample(model, FitStart{}, ws);
+    ASSERT_EQ(search.Status, FitStatus::Fault);
+    EXPECT_EQ(search.Messages.back(), "Invalid floating point operation");
+    const ModelBestFit best = FindModelBestFit(model, x, 0, 1);
+    const ModelFit* offered = best.Offered();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_TRUE(std::isfinite(offered->LogLik));
+    EXPECT_NEAR(static_cast<double>(SampleLogLik(offered->Fit, x, offered->Split)),
+                static_cast<double>(offered->LogLik), 1e-9);
+  }
+  // The GTSP's supremum there is the limit with m at X(s): the power density
+  // on [0, X(s)].
+  const ModelBestFit g = FindModelBestFit(ModelChoice::FixedGTSP, x, 0, 1);
+  EXPECT_EQ(g.Kind, BestFitKind::Limit);
+  EXPECT_EQ(g.Limit, LimitShape::RightPowerRunsOff);
+  EXPECT_EQ(g.Best.Fit.M, x.back());
+  EXPECT_TRUE(std::isinf(g.Best.Fit.N3));
+  EXPECT_GT(g.BestLogLik, g.Regular->LogLik);
+}
+
+// A triangular-shaped sample where the described searches stop below the
+// maximum (GTSP) and below the best regular fit (UTSP); the triangular and
+// TSP fixed-bounds searches are global and agree with it.
+TEST(ModelBestFit, BeatsTheLocalSearchesAndAgreesWithTheGlobalOnes) {
+  std::vector<extended> x;
+  for (int i = 1; i <= 30; ++i) {
+    const double p = (i - 0.5) / 30;
+    const double v = p < 0.6 ? std::sqrt(p * 0.6) : 1 - std::sqrt((1 - p) * 0.4);
+    x.push_back(0.05L + 0.9L * std::round(v * 1e4) / 1e4);
+  }
+  const auto searchOf = [&](ModelChoice model) {
+    FitWorkspace ws;
+    LoadSample(ws.Store, x);
+    const FitOutcome out = FitSample(model, FitStart{}, ws);
+    EXPECT_EQ(out.Status, FitStatus::Done);
+    return out.Results.LogLik;
+  };
+  const ModelBestFit g = FindModelBestFit(ModelChoice::FixedGTSP, x, 0, 1);
+  ASSERT_EQ(g.Kind, BestFitKind::Maximum);
+  EXPECT_GT(g.BestLogLik, searchOf(ModelChoice::FixedGTSP) + 1e-3);
+  const ModelBestFit u = FindModelBestFit(ModelChoice::FixedUTSP, x, 0, 1);
+  ASSERT_EQ(u.Kind, BestFitKind::Unbounded);
+  EXPECT_TRUE(std::isinf(u.BestLogLik));
+  EXPECT_EQ(u.Best.Fit.M, x.front());
+  ASSERT_TRUE(u.Regular.has_value());
+  EXPECT_GT(u.Regular->LogLik, searchOf(ModelChoice::FixedUTSP) + 1e-3);
+  for (const ModelChoice model : {ModelChoice::FixedTriangular, ModelChoice::FixedTSP}) {
+    const ModelBestFit f = FindModelBestFit(model, x, 0, 1);
+    EXPECT_EQ(f.Kind, BestFitKind::Maximum);
+    EXPECT_NEAR(static_cast<double>(f.BestLogLik), static_cast<double>(searchOf(model)), 1e-9);
+  }
+}
+
+// Estimated bounds, with and without the search's answer, on the 8-value
+// sample: the triangular's best fit is the right triangle the README shows;
+// the TSP's answer is taken with n >= 1.
+TEST(ModelBestFit, EstimatedBoundsWithAndWithoutTheSearch) {
+  const std::vector<extended> x = {0.1L, 0.25L, 0.3L, 0.4L, 0.45L, 0.6L, 0.75L, 0.8L};
+  for (const ModelChoice model : {ModelChoice::BoundsTriangular, ModelChoice::BoundsTSP}) {
+    SCOPED_TRACE(ModelChoiceName(model));
+    FitWorkspace ws;
+    LoadSample(ws.Store, x);
+    const FitOutcome out = FitSample(model, FitStart{}, ws);
+    ASSERT_EQ(out.Status, FitStatus::Done);
+    const ModelBestFit with = FindModelBestFit(model, x, 0, 0, SearchFit{out.Results.Fit, out.Results.LogLik});
+    const ModelBestFit without = FindModelBestFit(model, x, 0, 0);
+    EXPECT_NEAR(static_cast<double>(with.BestLogLik), static_cast<double>(without.BestLogLik), 1e-9);
+    if (model == ModelChoice::BoundsTriangular) {
+      EXPECT_EQ(with.Kind, BestFitKind::Maximum);
+      EXPECT_NEAR(static_cast<double>(with.BestLogLik), 1.74006329, 1e-8);
+      EXPECT_EQ(with.Best.Fit.M, x.back());
+    } else {
+      EXPECT_EQ(with.Rule, RegularRule::PowersAtLeastOne);
+      EXPECT_TRUE(with.SearchNBelowOne);  // the search's n is 0.29
+      EXPECT_FALSE(without.SearchNBelowOne);
+      EXPECT_GE(with.Best.Fit.N1, 1);
+    }
+  }
+}
+
+TEST(ModelBestFit, RefusesSamplesWithoutTwoDistinctValues) {
+  const std::vector<extended> same = {0.5L, 0.5L, 0.5L};
+  for (const ModelChoice model : kAllModelChoices)
+    EXPECT_THROW(FindModelBestFit(model, same, 0, 1), SampleRefusal);
+  const std::vector<extended> x = {0.2L, 0.5L, 0.7L};
+  EXPECT_THROW(FindModelBestFit(ModelChoice::FixedGTSP, x, 0.3L, 1), SampleRefusal);
+}
+
 }  // namespace
 }  // namespace ostrevy
