@@ -90,7 +90,7 @@ std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspac
     row.K = EstimatedParameterCount(row.Choice);
     LoadSample(own.Store, sample);
     row.Outcome = FitSample(row.Choice, start, own);
-    row.Analysis = AnalyseFit(row.Choice, row.Outcome, own);
+    row.Analysis = AnalyseFit(row.Choice, start, row.Outcome, own);
     if (row.Ranked()) {
       row.Criteria = Criteria(row.RankedLogLik(), row.K, out.SampleSize);
       row.Statistics = GoodnessOfFit(row.RankedFit(), sample);
@@ -145,10 +145,11 @@ bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request
     const std::vector<extended> draw = DrawSortedSample(row.RankedFit(), size, rng);
     LoadSample(workspace.Store, draw);
     ComparisonRow refit;
-    refit.Outcome = FitSample(row.Choice, ReplicateStart(start, row.Choice, draw), workspace);
+    const FitStart replicateStart = ReplicateStart(start, row.Choice, draw);
+    refit.Outcome = FitSample(row.Choice, replicateStart, workspace);
     // The same estimator as the row's: where the row is ranked by the fit
     // offered beside the search's answer, so is each replicate.
-    if (row.Analysis.Best) refit.Analysis = AnalyseFit(row.Choice, refit.Outcome, workspace);
+    if (row.Analysis.Best) refit.Analysis = AnalyseFit(row.Choice, replicateStart, refit.Outcome, workspace);
     if (refit.Ranked()) found[static_cast<std::size_t>(index)] = GoodnessOfFit(refit.RankedFit(), draw);
   };
   if (!RunReplicates(static_cast<int>(found.size()), control, work)) return false;

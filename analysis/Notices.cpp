@@ -1,7 +1,10 @@
 #include "analysis/Notices.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+#include "analysis/BestFit.h"
 
 #include "engine/Faults.h"
 #include "text/NumberText.h"
@@ -10,8 +13,16 @@ namespace ostrevy {
 
 namespace {
 
-// A value in fixed notation with its trailing zeros trimmed (one decimal kept).
+// A value in fixed notation with its trailing zeros trimmed (one decimal
+// kept); a value too small or too large for eight decimals in scientific
+// notation with nine digits.
 std::string Plain(extended value) {
+  const extended size = std::fabs(value);
+  if ((size > 0 && size < 1e-4L) || size >= 1e15L) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.8Le", value);
+    return buffer;
+  }
   std::string t = FormatFixed(value, 0, 8);
   const auto dot = t.find('.');
   if (dot == std::string::npos || t.find_first_of("eE") != std::string::npos) return t;
@@ -36,11 +47,11 @@ std::string FitWords(const OfferedFit& offered) {
   return line;
 }
 
-// The rule a regular fit of the model keeps, in words.
-std::string RegularRule(ModelChoice choice) {
-  if (choice == ModelChoice::FixedUTSP) return "at least two values on each side of m";
-  if (IsTriangular(choice)) return "finite bounds";
-  if (HasTwoPowers(choice)) return "n1, n3 >= 1, finite bounds";
+// The rule a regular fit keeps, in words.
+std::string RuleWords(const ModelBestFit& best) {
+  if (best.Rule == RegularRule::TwoValuesEachSide) return "at least two values on each side of m";
+  if (IsTriangular(best.Model)) return "finite bounds";
+  if (HasTwoPowers(best.Model)) return "n1, n3 >= 1, finite bounds";
   return "n >= 1, finite bounds";
 }
 
@@ -53,18 +64,6 @@ OfferedFit Offer(ModelChoice choice, const FittedDistribution& fit, extended log
 
 void Add(FitNotices& notices, NoticeKind kind, std::string text) {
   notices.Notices.push_back(Notice{kind, std::move(text)});
-}
-
-// The sentence that offers the fit: "The best regular fit (rule): ..." or
-// "A better fit exists: ...".
-void AddOffer(FitNotices& notices, ModelChoice choice, const std::string& reach = "") {
-  const OfferedFit& best = *notices.Best;
-  if (best.Regular) {
-    Add(notices, NoticeKind::RegularFit,
-        "The best regular fit (" + RegularRule(choice) + reach + "): " + FitWords(best));
-  } else {
-    Add(notices, NoticeKind::BetterFit, "A better fit exists: " + FitWords(best));
-  }
 }
 
 // The notices the outcome carries by itself: the iteration cap.
@@ -84,6 +83,7 @@ const char* NoticeKindName(NoticeKind kind) {
     case NoticeKind::NoFiniteMaximum: return "no_finite_maximum";
     case NoticeKind::RegularFit: return "regular_fit";
     case NoticeKind::BetterFit: return "better_fit";
+    case NoticeKind::BestFit: return "best_fit";
     case NoticeKind::BracketLimited: return "bracket_limited";
     case NoticeKind::SearchFault: return "search_fault";
     case NoticeKind::NotConverged: return "not_converged";
@@ -146,57 +146,130 @@ void WriteFields(ModelChoice choice, const FittedDistribution& fit, extended log
   put(kFieldLik, std::exp(logLik));
 }
 
-FitNotices NoticesOf(ModelChoice choice, const BestFit& fit) {
+namespace {
+
+std::string Value(extended x) { return Plain(x); }
+
+// The plain words on a likelihood without a finite maximum: where it runs
+// off and the log-likelihood it approaches.
+std::string LimitWords(const ModelBestFit& best, std::span<const extended> sorted) {
+  const std::string first = "X(1) = " + Value(sorted.front());
+  const std::string last = "X(s) = " + Value(sorted.back());
+  std::string text = "The likelihood has no finite maximum: ";
+  if (best.Kind == BestFitKind::Unbounded) {
+    switch (best.Limit) {
+      case LimitShape::LeftPowerRunsOff:
+        return text + "it grows without bound as m approaches " + first +
+               " from above with n1 and alpha growing together";
+      case LimitShape::RightPowerRunsOff:
+        return text + "it grows without bound as m approaches " + last +
+               " from below with n3 growing and alpha shrinking towards 0";
+      default: return text + "it grows without bound";
+    }
+  }
+  const std::string supremum = "log-likelihood " + Value(best.BestLogLik);
+  switch (best.Limit) {
+    case LimitShape::LeftPowerRunsOff:
+      return text + "it approaches its supremum, " + supremum + ", as m goes to " + first +
+             " and n1 grows without end (the piece left of m vanishes)";
+    case LimitShape::RightPowerRunsOff:
+      return text + "it approaches its supremum, " + supremum + ", as m goes to " + last +
+             " and n3 grows without end (the piece right of m vanishes)";
+    case LimitShape::TwoSidedExponential:
+      return text + "it keeps rising as the bounds widen and n grows, towards a two-sided exponential (mode " +
+             Value(best.LimitMode) + ", scales " + Value(best.LimitLeft) + " left and " + Value(best.LimitRight) +
+             " right) with " + supremum;
+    case LimitShape::None: break;
+  }
+  return text + "its supremum is " + supremum;
+}
+
+}  // namespace
+
+FitNotices NoticesOf(const ModelBestFit& best, const FitOutcome& outcome, std::span<const extended> sorted) {
+  const ModelChoice choice = best.Model;
+  const bool done = outcome.Status == FitStatus::Done;
+  const ModelFit* offered = best.Offered();
   FitNotices notices;
-  if (fit.SearchNBelowOne) {
+  if (!done) {
+    // Beside a fault: the fault stands; the analysis' fit is offered by it.
+    if (!offered) return notices;
+    const std::string fault = outcome.Messages.empty() ? std::string("an arithmetic fault") : outcome.Messages.back();
+    Add(notices, NoticeKind::SearchFault,
+        "The search ended in an arithmetic fault (" + fault + "); the best-fit analysis offers its fit beside it");
+  }
+  if (done && best.SearchNBelowOne) {
     notices.Condition = FitCondition::Degenerate;
     Add(notices, NoticeKind::NBelowOne,
-        "The estimate has n = " + Plain(fit.SearchN) +
+        "The estimate has n = " + Plain(outcome.Results.Fit.N1) +
             " < 1, where the likelihood has no maximum (it grows without bound as a bound nears a data value): "
             "the estimate has no statistical meaning");
   }
-  if (fit.NoFiniteMaximum) {
-    // n < 1 says it first when both hold; the limit is then named too.
+  if (best.Kind != BestFitKind::Maximum) {
     if (notices.Condition == FitCondition::Regular) notices.Condition = FitCondition::NoMaximum;
-    Add(notices, NoticeKind::NoFiniteMaximum,
-        "The likelihood has no finite maximum: it keeps rising as the bounds widen and n grows, towards a "
-        "two-sided exponential (mode " + Plain(fit.LimitMode) + ", scales " + Plain(fit.LimitLeft) + " left and " +
-            Plain(fit.LimitRight) + " right) with log-likelihood " + Plain(fit.LimitLogLik));
+    Add(notices, NoticeKind::NoFiniteMaximum, LimitWords(best, sorted));
   }
-  const bool degenerate = notices.Degenerate();
-  if (fit.Better || degenerate) {
-    notices.Best = Offer(choice, fit.Fit, fit.LogLik, degenerate);
-    AddOffer(notices, choice, fit.NoFiniteMaximum ? ", the nearest to the limit within reach" : "");
+  if (offered) {
+    const bool regular = best.Kind != BestFitKind::Maximum || best.SearchNBelowOne;
+    const bool better = done && offered->LogLik > outcome.Results.LogLik + kBetterFitMargin;
+    if (!done || regular || better) {
+      notices.Best = Offer(choice, offered->Fit, offered->LogLik, regular);
+      if (regular) {
+        const std::string reach =
+            best.Limit == LimitShape::TwoSidedExponential ? ", the nearest to the limit within reach" : "";
+        Add(notices, NoticeKind::RegularFit,
+            "The best regular fit (" + RuleWords(best) + reach + "): " + FitWords(*notices.Best));
+      } else if (done) {
+        Add(notices, NoticeKind::BetterFit, "A better fit exists: " + FitWords(*notices.Best));
+      } else {
+        Add(notices, NoticeKind::BestFit, "The best fit: " + FitWords(*notices.Best));
+      }
+    }
   }
-  if (fit.BracketLimited) {
+  if (done && best.BracketLimited) {
     Add(notices, NoticeKind::BracketLimited,
-        "The estimate of b = " + Plain(fit.SearchB) +
+        "The estimate of b = " + Plain(outcome.Results.Fit.B) +
             " sits at the top of the search's bracket for b, just above X(s): the bracket limited it, and the "
             "likelihood still rises beyond");
   }
   return notices;
 }
 
-bool AnalysisSearches(ModelChoice choice) { return BoundsEstimated(choice); }
+bool AnalysisSearches(ModelChoice choice) {
+  return choice != ModelChoice::FixedTriangular && choice != ModelChoice::FixedTSP;
+}
 
-FitNotices AnalyseFit(ModelChoice choice, const FitOutcome& outcome, FitWorkspace& workspace) {
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted) {
   FitNotices notices;
-  if (outcome.Status == FitStatus::Done && BoundsEstimated(choice) && outcome.Results.BoundsEstimated) {
-    try {
-      notices = NoticesOf(choice, FindBestFit(workspace, IsTriangular(choice), AnswerOf(outcome.Results)));
-    } catch (const ArithmeticFault&) {
-      // A sample the analysis cannot take: the estimate stands alone.
-    } catch (const SampleRefusal&) {
+  const bool done = outcome.Status == FitStatus::Done;
+  if (((done && AnalysisSearches(choice)) || outcome.Status == FitStatus::Fault) && !sorted.empty()) {
+    // The typed bounds (fixed-bounds models), as the estimate read them.
+    bool okA = done, okB = done;
+    extended a = outcome.Results.Fit.A, b = outcome.Results.Fit.B;
+    if (!done) {
+      a = ParseReal(start.A, okA);
+      b = ParseReal(start.B, okB);
+    }
+    std::optional<SearchFit> search;
+    if (done) search = SearchFit{outcome.Results.Fit, outcome.Results.LogLik};
+    if ((okA && okB) || BoundsEstimated(choice)) {
+      try {
+        notices = NoticesOf(FindModelBestFit(choice, sorted, a, b, search), outcome, sorted);
+      } catch (const ArithmeticFault&) {
+        // A sample the analysis cannot take: the estimate stands alone.
+      } catch (const SampleRefusal&) {
+      }
     }
   }
   AddOutcomeNotices(notices, outcome);
   return notices;
 }
 
-FitNotices AnalyseFit(ModelChoice choice, const FitOutcome& outcome, std::span<const extended> sorted) {
-  auto workspace = std::make_unique<FitWorkspace>();
-  LoadSample(workspace->Store, sorted);
-  return AnalyseFit(choice, outcome, *workspace);
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace) {
+  const TBetaCalcForm& store = workspace.Store;
+  return AnalyseFit(choice, start, outcome,
+                    std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
 }
 
 }  // namespace ostrevy

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/BestFit.h"
+#include "analysis/ModelBestFit.h"
 #include "command/FitSample.h"
 
 namespace ostrevy {
@@ -20,13 +20,14 @@ enum class NoticeKind {
   NoFiniteMaximum,  // the likelihood rises without end towards a limit
   RegularFit,       // the best regular fit, offered for a degenerate estimate
   BetterFit,        // a fit with a higher log-likelihood than the estimate
+  BestFit,          // the maximum-likelihood fit, offered where the search gave none
   BracketLimited,   // b held at the top of the search's bracket
   SearchFault,      // the search faulted; a fit is offered beside the fault
   NotConverged,     // the search stopped at its iteration cap
 };
 
 // "n_below_one", "no_finite_maximum", "regular_fit", "better_fit",
-// "bracket_limited", "search_fault", "not_converged".
+// "best_fit", "bracket_limited", "search_fault", "not_converged".
 const char* NoticeKindName(NoticeKind kind);
 
 struct Notice {
@@ -76,19 +77,26 @@ struct FitNotices {
 // (a and b only when estimated, alpha only for two powers).
 void WriteFields(ModelChoice choice, const FittedDistribution& fit, extended logLik, OfferedFit& out);
 
-// The notices of an estimated-bounds best fit.
-FitNotices NoticesOf(ModelChoice choice, const BestFit& fit);
+// The notices of the best-fit analysis `best` of a sorted sample beside the
+// described search's outcome (done or faulted).
+FitNotices NoticesOf(const ModelBestFit& best, const FitOutcome& outcome, std::span<const extended> sorted);
 
-// True when AnalyseFit searches for a fit for `choice` (long work on large
-// samples); otherwise it only reads the outcome and returns at once.
+// True when AnalyseFit searches for a fit for `choice` after a finished
+// estimate (long work on large samples); otherwise it only reads the outcome
+// and returns at once. The triangular and TSP fits with fixed bounds are
+// their maxima already: the search runs for them only beside a fault.
 bool AnalysisSearches(ModelChoice choice);
 
-// The one analysis every door runs after a fit of `choice`: the fit to offer
-// and the notices, for the sample in workspace.Store (the one the outcome
-// belongs to). A refused outcome gets nothing; a sample the analysis cannot
-// take gets the notices of the outcome alone.
-FitNotices AnalyseFit(ModelChoice choice, const FitOutcome& outcome, FitWorkspace& workspace);
+// The one analysis every door runs after a fit of `choice` from `start`:
+// the fit to offer and the notices, for the sample in workspace.Store (the
+// one the outcome belongs to). Beside a finished estimate: a better fit, or
+// the best regular fit where the estimate is degenerate or the likelihood
+// has no finite maximum; beside a fault: the best fit of the sample. A
+// refused outcome gets nothing; a sample the analysis cannot take gets the
+// notices of the outcome alone.
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace);
 // Likewise for a sorted sample, on a workspace of its own.
-FitNotices AnalyseFit(ModelChoice choice, const FitOutcome& outcome, std::span<const extended> sorted);
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted);
 
 }  // namespace ostrevy

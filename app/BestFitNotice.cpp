@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "app/FitWindow.h"
@@ -23,9 +24,11 @@ namespace {
 
 // What the analysis says beside an estimate of `values` (sorted), or nothing
 // when it cannot take the sample.
-std::optional<FitNotices> Analyse(const std::vector<extended>& values, ModelChoice model, const FitOutcome& outcome) {
+std::optional<FitNotices> Analyse(std::vector<extended> values, ModelChoice model, const FitStart& start,
+                                  const FitOutcome& outcome) {
   try {
-    return AnalyseFit(model, outcome, values);
+    std::sort(values.begin(), values.end());
+    return AnalyseFit(model, start, outcome, values);
   } catch (...) {
     // A sample the analysis cannot take: nothing to say beside the estimate.
     return std::nullopt;
@@ -93,13 +96,14 @@ void BestFitNotice::Restart() {
   if (!fit) return;
   if (!AnalysisSearches(fit->Model)) {
     // Nothing to search: the outcome's own notices, at once.
-    Arrived(generation_, Analyse(form_.Sample().Values, fit->Model, fit->Outcome));
+    Arrived(generation_, Analyse(form_.Sample().Values, fit->Model, fit->Start, fit->Outcome));
     return;
   }
   running_ = true;
   QThread* thread = QThread::create(
-      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model, outcome = fit->Outcome] {
-        std::optional<FitNotices> found = Analyse(values, model, outcome);
+      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model, start = fit->Start,
+       outcome = fit->Outcome] {
+        std::optional<FitNotices> found = Analyse(values, model, start, outcome);
         QMetaObject::invokeMethod(
             this, [this, generation, found = std::move(found)]() mutable { Arrived(generation, std::move(found)); },
             Qt::QueuedConnection);

@@ -202,7 +202,7 @@ BatchRow FitFile(const std::string& path, ModelChoice choice, const FitStart& st
                                                       : RowStatus::Fault;
   row.Message = outcome.Message();
   row.Values = outcome.Values;
-  const FitNotices notices = AnalyseFit(choice, outcome, workspace);
+  const FitNotices notices = AnalyseFit(choice, start, outcome, workspace);
   if (notices.Best) {
     row.BestLogLik = notices.Best->LogLik;
   } else if (outcome.Status == FitStatus::Done) {

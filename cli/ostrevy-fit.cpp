@@ -345,7 +345,9 @@ int Run(int argc, char** argv) {
     status = kExitFault;
   }
   // Beside the estimate, or beside its fault: the fit offered and the notices.
-  const FitNotices notices = cli::ReportNotices(BetaCalcForm, SelectedModel(options.input), outcome, std::cerr);
+  const FitNotices notices = cli::ReportNotices(
+      BetaCalcForm, SelectedModel(options.input),
+      FitStart{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN}, outcome, std::cerr);
   const auto bootstrap =
       status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
   // The summary of the fit the command wrote (none after a fault).

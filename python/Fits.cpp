@@ -101,7 +101,7 @@ std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, F
   if (outcome.Status == FitStatus::Refused) return Failure{RefusedType, outcome.Message()};
   // Beside the estimate, or beside its fault: the fit offered and the notices.
   result = MakeResult(choice, outcome);
-  AddNotices(AnalyseFit(choice, outcome, workspace), result);
+  AddNotices(AnalyseFit(choice, start, outcome, workspace), result);
   if (outcome.Status == FitStatus::Fault) {
     Failure fault{FaultType, outcome.Message()};
     if (result.Best) fault.Beside = std::move(result);

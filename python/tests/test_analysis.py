@@ -15,16 +15,23 @@ SYMMETRIC = np.loadtxt(EXAMPLES / "symmetric.txt")
 def test_compare_ranks_the_six_fits_by_aic():
     rows = ostrevy.compare(SYMMETRIC)
     assert sorted((r["model"], r["bounds"]) for r in rows) == sorted(ostrevy.CHOICES)
-    assert all(r["status"] == "ok" and r["message"] == "" for r in rows)
+    # The UTSP likelihood has no finite maximum on any sample.
+    assert {(r["model"], r["status"]) for r in rows if r["status"] != "ok"} <= {("utsp", "no_maximum"),
+                                                                                  ("gtsp", "no_maximum")}
     aics = [r["aic"] for r in rows]
     assert aics == sorted(aics)
     k = {("triangular", "fixed"): 1, ("tsp", "fixed"): 2, ("gtsp", "fixed"): 3, ("utsp", "fixed"): 4,
          ("triangular", "estimate"): 3, ("tsp", "estimate"): 4}
     for r in rows:
         alone = ostrevy.fit(SYMMETRIC, model=r["model"], bounds=r["bounds"])
-        assert (r["loglik"], r["m"], r["n1"]) == (alone.loglik, alone.m, alone.n1)
+        # Ranked by the fit offered beside the search's answer, where one is;
+        # the row's message holds the same notices.
+        ranked = alone.best or alone
+        assert (r["loglik"], r["best_loglik"], r["m"], r["n1"]) == (alone.loglik, ranked.loglik, ranked.m, ranked.n1)
+        assert r["message"] == "; ".join(text for _, text in alone.notices)
+        assert (r["status"] == "ok") == (not any(kind == "no_finite_maximum" for kind, _ in alone.notices))
         assert r["k"] == k[r["model"], r["bounds"]]
-        assert r["aic"] == pytest.approx(2 * r["k"] - 2 * r["loglik"], rel=1e-12)
+        assert r["aic"] == pytest.approx(2 * r["k"] - 2 * r["best_loglik"], rel=1e-12)
         assert 0 < r["ks"] < 1 and r["cvm"] > 0 and r["ad"] > 0
 
 
@@ -33,9 +40,9 @@ def test_compare_keeps_refused_and_faulted_choices_last():
     status = {(r["model"], r["bounds"]): (r["status"], r["message"]) for r in rows}
     assert status["tsp", "estimate"] == ("refused", "Estimating the bounds needs at least two distinct values")
     assert status["tsp", "fixed"] == ("fault", "Floating point division by zero")
-    done = [r["status"] == "ok" for r in rows]
+    done = [r["status"] not in ("refused", "fault") for r in rows]
     assert done == sorted(done, reverse=True)
-    assert all(r["loglik"] is None and r["aic"] is None for r in rows if r["status"] != "ok")
+    assert all(r["loglik"] is None and r["aic"] is None for r in rows if r["status"] in ("refused", "fault"))
 
 
 def test_compare_bootstrap_p_values_depend_on_the_seed_alone():

@@ -249,3 +249,23 @@ def test_fit_file_column_and_sort(tmp_path):
         ostrevy.fit_file(str(bad), column="w", sort=True)
     with pytest.raises(ValueError, match="delimiter"):
         ostrevy.fit_file(str(bad), delimiter=",")
+
+
+# GTSP with the bounds fixed on the unit interval: the described search faults
+# on this sample.
+UNIT = dict(a=0, m=0.5, b=1, n=2)
+FAULTING = [0.178, 0.223, 0.304, 0.358, 0.471, 0.474, 0.606, 0.623, 0.643, 0.65, 0.658, 0.7, 0.706, 0.761, 0.775,
+            0.788, 0.871, 0.912, 0.922, 0.938]
+
+
+def test_a_faulted_search_still_offers_the_best_fit():
+    with pytest.raises(ostrevy.ArithmeticFault, match="Invalid floating point operation") as caught:
+        ostrevy.fit(FAULTING, model="gtsp", **UNIT)
+    fault = caught.value
+    assert [kind for kind, _ in fault.notices] == ["search_fault", "no_finite_maximum", "regular_fit"]
+    assert isinstance(fault.best, ostrevy.FitResult)
+    assert fault.best.loglik == pytest.approx(4.52617829, abs=1e-8)
+    assert fault.best.loglik == pytest.approx(float(np.sum(np.log(fault.best.dist.pdf(FAULTING)))), rel=1e-12)
+    returned = ostrevy.fit_many([FAULTING, EIGHT], model="gtsp", errors="return", **UNIT)
+    assert isinstance(returned[0], ostrevy.ArithmeticFault) and returned[0].index == 0
+    assert returned[0].best == fault.best and returned[0].notices == fault.notices

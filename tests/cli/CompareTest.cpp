@@ -35,12 +35,18 @@ TEST_F(FitTest, CompareTableRanksTheSixChoicesByAIC) {
     const auto& r = rows[i];
     ASSERT_EQ(r.size(), header.size()) << o.out;
     models.push_back(r[0]);
-    EXPECT_EQ(r[16], "ok");
     // A row ranked by the search's answer says nothing; one ranked by a
-    // better fit beside it names that fit.
-    if (r[8] == r[9]) {
+    // better fit beside it names that fit; where the likelihood has no finite
+    // maximum (the UTSP always) the row says so, ranked by its regular fit.
+    if (r[16] == "no_maximum") {
+      EXPECT_TRUE(r[0] == "utsp" || r[0] == "gtsp") << r[0];
+      EXPECT_EQ(r[17].rfind("The likelihood has no finite maximum: ", 0), 0u) << r[17];
+      EXPECT_NE(r[17].find("; The best regular fit (at least two values on each side of m): "), std::string::npos);
+    } else if (r[8] == r[9]) {
+      EXPECT_EQ(r[16], "ok");
       EXPECT_EQ(r[17], "");
     } else {
+      EXPECT_EQ(r[16], "ok");
       EXPECT_GT(std::stod(r[9]), std::stod(r[8]));
       EXPECT_EQ(r[17].rfind("A better fit exists: log-likelihood ", 0), 0u) << r[17];
     }

@@ -108,7 +108,11 @@ TEST_F(FitTest, ExitStatus) {
       {Quoted(File("bad.txt", "1\n2,5\n")), 2, "Invalid numeric input (line 2: \"2,5\")\n", ""},
       {"--model tsp --b 10 --m 5 '" + equal + "'", 3, "Floating point division by zero.\n", ""},
       // Fields written before the fault are still printed.
-      {"--b 1e-2000 --m 5e-2001 '" + tiny + "'", 3, "Floating point overflow.\n",
+      // The fault stands; the best fit of the sample is offered beside it.
+      {"--b 1e-2000 --m 5e-2001 '" + tiny + "'", 3,
+       "Floating point overflow.\nThe search ended in an arithmetic fault (Floating point overflow); the best-fit "
+       "analysis offers its fit beside it\nThe best fit: log-likelihood 13815.49813544 at a = 0.0, m = "
+       "9.00000000e-2001, b = 1.00000000e-2000\n",
        "Parameter A\t\nParameter M\t0.00000000\nParameter B\t\nParameter n or n1\t2.00000000\n"
        "Parameter n or n3\t2.00000000\nParameter alpha\t\nLog-Likelihood\t13815.49813544\n"},
       {"", 64, "", ""},
@@ -221,6 +225,31 @@ TEST_F(FitTest, DegenerateEstimateGetsItsNoticesFirstAndTheBestRegularFit) {
   // Nothing to say: neither member.
   const Outcome fixed = Fit("--model tsp --json '" + sample + "'");
   EXPECT_EQ(fixed.out.find("notices"), std::string::npos) << fixed.out;
+}
+
+// A described search that faults: the fault stands (exit status 3, its
+// message first) and the best-fit analysis still offers its fit of the
+// sample, on standard error and as --json's "best_fit".
+TEST_F(FitTest, FaultedSearchStillOffersTheBestFit) {
+  const std::string sample = File("j.txt",
+                                  "0.178\n0.223\n0.304\n0.358\n0.471\n0.474\n0.606\n0.623\n0.643\n0.65\n0.658\n0.7\n"
+                                  "0.706\n0.761\n0.775\n0.788\n0.871\n0.912\n0.922\n0.938\n");
+  const Outcome text = Fit("--model gtsp '" + sample + "'");
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.err.rfind("Invalid floating point operation.\nThe search ended in an arithmetic fault (Invalid "
+                           "floating point operation); the best-fit analysis offers its fit beside it\n",
+                           0),
+            0u)
+      << text.err;
+  EXPECT_NE(text.err.find("\nThe best regular fit (at least two values on each side of m): log-likelihood 4.52617829 "
+                          "at a = 0.0, m = 0.922, b = 1.0, n1 = "),
+            std::string::npos)
+      << text.err;
+  const Outcome json = Fit("--model gtsp --json '" + sample + "'");
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(json.out.rfind("{\n  \"notices\": [\n    {\"kind\": \"search_fault\"", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"best_fit\": {\n    \"Parameter A\": {\"text\": \"\", \"value\": null}"), std::string::npos);
+  EXPECT_NE(json.out.find("\"Log-Likelihood\": {\"text\": \"4.52617829\""), std::string::npos) << json.out;
 }
 
 }  // namespace

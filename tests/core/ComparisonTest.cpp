@@ -42,7 +42,7 @@ TEST(Comparison, EveryChoiceRankedByAIC) {
     EXPECT_EQ(row.Outcome.Texts, direct.Texts);
     EXPECT_EQ(row.K, EstimatedParameterCount(row.Choice));
     // Ranked by the fit offered beside the search's answer, where one is.
-    const FitNotices analysis = AnalyseFit(row.Choice, direct, alone);
+    const FitNotices analysis = AnalyseFit(row.Choice, FitStart{}, direct, alone);
     const extended logLik = analysis.Best ? analysis.Best->LogLik : direct.Results.LogLik;
     const FittedDistribution& fit = analysis.Best ? analysis.Best->Fit : direct.Results.Fit;
     EXPECT_EQ(row.RankedLogLik(), logLik);

@@ -24,7 +24,7 @@ Analysed Analyse(ModelChoice choice, const std::vector<extended>& values, FitSta
   LoadSample(ws.Store, values);
   Analysed out;
   out.search = FitSample(choice, start, ws);
-  out.notices = AnalyseFit(choice, out.search, ws);
+  out.notices = AnalyseFit(choice, start, out.search, ws);
   return out;
 }
 

@@ -63,6 +63,7 @@ class FitViewTest : public WindowFixture {
   void comparisonAndIntervalPages();
   void betterFitLineAndItsCurves();
   void degenerateEstimateIsNamed();
+  void gtspBestFitLine();
   void bestFitOfAnotherSampleIsDropped();
   void manyEstimatesLeaveNothingBehind();
 
@@ -760,6 +761,35 @@ void FitViewTest::degenerateEstimateIsNamed() {
   QVERIFY2(!shown.contains("better fit"), qPrintable(shown));
   QVERIFY(HasSeries("DensityChart", "OverlayDensity:best-fit"));
   QCOMPARE(Series("DensityChart", "OverlayDensity:best-fit")->name(), QString("Best fit"));
+}
+
+void FitViewTest::gtspBestFitLine() {
+  // GTSP with the bounds fixed: the described search stops at 5.6019, the
+  // best fit (every threshold, the powers maximised for each) reaches 6.0820.
+  Load("0.242\n0.321\n0.396\n0.441\n0.453\n0.454\n0.523\n0.549\n0.58\n0.587\n0.604\n0.659\n0.711\n0.723\n"
+       "0.729\n0.747\n0.781\n0.805\n0.837\n0.972\n");
+  Parameters("0", "0.5", "1");
+  Choose(0, 2);
+  Click("Button2");
+  const QStringList fields = Fields();
+  QVERIFY(Text("Panel15").startsWith("5.6018"));
+  const FitNotices& found = AwaitBestFit();
+  QVERIFY(found.Best && !found.Best->Regular);
+  QCOMPARE(QString::number(static_cast<double>(found.Best->LogLik), 'f', 4), QString("6.0820"));
+  QCOMPARE(found.Best->Fit.Model, FitModel::GTSP);
+  // The line names both powers; the fields stay the search's.
+  const QString shown = Fit()->findChild<QLabel*>("FitNotice")->text();
+  QVERIFY2(shown.startsWith("A better fit exists: log-likelihood 6.08195716 at a = 0.0, m = "), qPrintable(shown));
+  QVERIFY2(shown.contains(", n1 = ") && shown.contains(", n3 = "), qPrintable(shown));
+  QCOMPARE(Fields(), fields);
+  QCOMPARE(Series("DensityChart", "OverlayDensity:best-fit")->name(), QString("Best fit"));
+  // Its fields as the window writes a GTSP result: bounds fixed (empty), alpha shown.
+  Fit()->BestFitSearch()->ShowFields();
+  auto* table = Fit()->findChild<QDialog*>("BestFitDialog")->findChild<QTableWidget*>("BestFitTable");
+  QCOMPARE(table->item(kFieldA, 1)->text(), QString());
+  QCOMPARE(table->item(kFieldAlpha, 1)->text(), QString("1.00000000"));
+  QVERIFY(table->item(kFieldLogLik, 1)->text().startsWith("6.0819"));
+  Fit()->findChild<QDialog*>("BestFitDialog")->close();
 }
 
 void FitViewTest::bestFitOfAnotherSampleIsDropped() {
