@@ -1,7 +1,10 @@
 #include "analysis/FitPlot.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+
+#include "analysis/ProbabilityPlots.h"
 
 namespace ostrevy {
 
@@ -19,6 +22,16 @@ Histogram SampleHistogram(const std::vector<extended>& sorted, int bins, extende
   extended lo = sorted.front();
   extended hi = sorted.back();
   const extended width = (hi - lo) / bins;
+  if (std::isinf(width)) {
+    // A range beyond the largest extended: the bins of the halves, doubled.
+    std::vector<extended> halves;
+    halves.reserve(sorted.size());
+    for (extended v : sorted) halves.push_back(v / 2);
+    h = SampleHistogram(halves, bins, singleWidth / 2);
+    for (extended& e : h.Edges) e *= 2;
+    for (extended& y : h.Heights) y /= 2;
+    return h;
+  }
   if (!(width > 0)) {
     // All values equal, or a range of a few subnormal steps whose share of a
     // bin underflows to 0: one bar around them.
@@ -31,8 +44,10 @@ Histogram SampleHistogram(const std::vector<extended>& sorted, int bins, extende
   h.Edges[bins] = hi;
   std::vector<int> counts(bins, 0);
   for (extended v : sorted) {
-    int i = static_cast<int>(std::floor((v - lo) / width));
-    counts[std::clamp(i, 0, bins - 1)]++;
+    // The bin from the fraction of the range, clamped before any cast.
+    const extended at = std::floor((v - lo) / width);
+    const int i = at >= bins - 1 ? bins - 1 : at > 0 ? static_cast<int>(at) : 0;
+    counts[i]++;
   }
   h.Heights.resize(bins);
   for (int i = 0; i < bins; ++i) h.Heights[i] = counts[i] / (s * (h.Edges[i + 1] - h.Edges[i]));
@@ -105,6 +120,83 @@ std::vector<PlotPoint> EmpiricalCdf(const std::vector<extended>& sorted, extende
   }
   points.push_back({to, level});
   return points;
+}
+
+FittedDistribution ScaledFit(const FittedDistribution& fit, extended scale) {
+  FittedDistribution scaled = fit;
+  scaled.A = fit.A / scale;
+  scaled.M = fit.M / scale;
+  scaled.B = fit.B / scale;
+  return scaled;
+}
+
+std::string ScaleNote(extended scale) {
+  if (scale == 1) return "";
+  char buf[48];
+  const auto end = std::to_chars(buf, buf + sizeof buf, scale, std::chars_format::scientific, 0).ptr;
+  return " (x " + std::string(buf, end) + ")";
+}
+
+PlotFrame MakePlotFrame(const std::vector<extended>& sorted, const std::vector<FittedDistribution>& fits,
+                        std::size_t ceilingFits) {
+  PlotFrame f;
+  // The largest magnitude drawn decides the scale.
+  extended largest = 0;
+  const auto note = [&](extended v) {
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  };
+  if (!sorted.empty()) {
+    note(sorted.front());
+    note(sorted.back());
+  }
+  for (const FittedDistribution& fit : fits) {
+    note(fit.A);
+    note(fit.B);
+  }
+  constexpr extended kHuge = 1e300L, kTiny = 1e-300L;
+  if (largest > kHuge || (largest > 0 && largest < kTiny)) {
+    f.Scale = std::pow(10.0L, std::floor(std::log10(largest)));
+  }
+  f.Sample.reserve(sorted.size());
+  for (extended v : sorted) f.Sample.push_back(v / f.Scale);
+  for (const FittedDistribution& fit : fits) f.Fits.push_back(ScaledFit(fit, f.Scale));
+
+  // The range: the sample and every fit's support.
+  extended lo = 0, hi = 1;
+  bool any = false;
+  const auto widen = [&](extended from, extended to) {
+    if (!std::isfinite(from) || !std::isfinite(to)) return;
+    lo = any ? std::min(lo, from) : from;
+    hi = any ? std::max(hi, to) : to;
+    any = true;
+  };
+  if (!f.Sample.empty()) widen(f.Sample.front(), f.Sample.back());
+  for (const FittedDistribution& fit : f.Fits) widen(fit.A, fit.B);
+  if (!(hi > lo)) {
+    // One value alone: a unit-wide view around it, at its own scale.
+    const extended half = std::max(std::fabs(lo), 1.0L) / 2;
+    lo -= half;
+    hi += half;
+  }
+  const extended margin = (hi - lo) / 50;
+  f.Lo = lo - margin;
+  f.Hi = hi + margin;
+  f.XTick = NiceTickInterval(hi - lo, 8);
+
+  const extended single = !f.Fits.empty() && f.Fits.front().B > f.Fits.front().A ? (f.Fits.front().B - f.Fits.front().A) / 50
+                                                                                 : (hi - lo) / 50;
+  f.Bars = SampleHistogram(f.Sample, HistogramBinCount(static_cast<int>(f.Sample.size())), single);
+  extended tallest = 0;
+  for (const extended h : f.Bars.Heights) tallest = std::max(tallest, h);
+  extended ceiling = 0;
+  for (std::size_t i = 0; i < f.Fits.size() && i < ceilingFits; ++i) {
+    const extended c = CappedDensityCeiling(f.Fits[i], f.Bars);
+    if (std::isfinite(c)) ceiling = std::max(ceiling, c);
+  }
+  if (!(ceiling > 0)) ceiling = tallest > 0 && std::isfinite(tallest) ? tallest * 1.1L : 1;
+  f.DensityTick = NiceTickInterval(ceiling, 5);
+  f.DensityTop = RoundUpTo(ceiling, f.DensityTick);
+  return f;
 }
 
 }  // namespace ostrevy

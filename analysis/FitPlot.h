@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "analysis/FittedDistribution.h"
@@ -58,5 +60,39 @@ std::vector<PlotPoint> CdfCurve(const FittedDistribution& fit, int steps);
 // The empirical distribution function as a staircase from (from, 0) to
 // (to, 1), rising by k/s at each distinct value held k times.
 std::vector<PlotPoint> EmpiricalCdf(const std::vector<extended>& sorted, extended from, extended to);
+
+// The frame every picture of a sample and its fits is drawn in (the Fit and
+// Compare pages, the printed report): one rule for the range, the histogram,
+// the capped density axis and the round ticks.
+//
+// Drawn coordinates are x / Scale and densities times Scale. Scale is 1
+// unless the data or the fits reach beyond what a double holds (or lie
+// below its smallest normal numbers); it is then a power of ten that brings
+// them near 1, so a chart of any finite sample has an axis and a histogram.
+struct PlotFrame {
+  extended Scale = 1;
+  std::vector<extended> Sample;          // the sample, scaled
+  std::vector<FittedDistribution> Fits;  // the fits given, scaled, in order
+  extended Lo = 0, Hi = 1;               // the x axis: every fit's support and the sample, a margin added
+  extended XTick = 0.1L;                 // round ticks along x
+  Histogram Bars;                        // of the scaled sample (Sturges' bins)
+  // The density axis: from 0 to a whole number of ticks at or above the
+  // capped ceiling (CappedDensityCeiling of the fits that set it: never
+  // above three times the tallest bar, so a spike does not flatten the
+  // histogram). Curves are cut at DensityTop.
+  extended DensityTop = 1;
+  extended DensityTick = 0.2L;
+};
+
+// The frame of a sorted sample and fits; the first `ceilingFits` fits set the
+// density axis (all of them by default).
+PlotFrame MakePlotFrame(const std::vector<extended>& sorted, const std::vector<FittedDistribution>& fits,
+                        std::size_t ceilingFits = static_cast<std::size_t>(-1));
+
+// The fitted distribution of X / scale.
+FittedDistribution ScaledFit(const FittedDistribution& fit, extended scale);
+
+// What an axis title adds for a scale other than 1: " (x 1e+4900)".
+std::string ScaleNote(extended scale);
 
 }  // namespace ostrevy

@@ -23,6 +23,7 @@
 #include "app/FitPage.h"
 #include "app/ProbabilityPage.h"
 #include "app/ProgramIcon.h"
+#include "app/Report.h"
 #include "app/SummaryPage.h"
 #include "app/UncertaintyPage.h"
 #include "text/NumberText.h"
@@ -48,9 +49,17 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   copyAction_->setObjectName(QStringLiteral("CopyImage"));
   copyAction_->setShortcut(QKeySequence::Copy);
   copyAction_->setToolTip(QStringLiteral("Copy a picture of the page shown (Ctrl+C)"));
-  // The same two actions on a right click anywhere a page leaves it to us.
+  reportAction_ = toolBar_->addAction(QStringLiteral("Save report..."), this, [this] { SaveReportAs(); });
+  reportAction_->setObjectName(QStringLiteral("SaveReport"));
+  reportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  reportAction_->setToolTip(
+      QStringLiteral("Save one document with the data, the fit, its notices, summary and charts, and the comparison "
+                     "and intervals when computed, as PDF or HTML (Ctrl+R)"));
+  reportAction_->setEnabled(false);
+  // The same actions on a right click anywhere a page leaves it to us.
   addAction(saveAction_);
   addAction(copyAction_);
+  addAction(reportAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
   pages_ = new QTabWidget(this);
@@ -128,6 +137,7 @@ void TFitForm::SetSample(std::vector<extended> values, const QString& fileName, 
   sample_.Label = label.isEmpty() && !fileName.isEmpty() ? QFileInfo(fileName).fileName() : label;
   sample_.Stem = stem.isEmpty() && !fileName.isEmpty() ? QFileInfo(fileName).completeBaseName() : stem;
   fit_.reset();
+  reportAction_->setEnabled(false);
   ClearDecorations();
   UpdateTitle();
   emit SampleChanged();
@@ -135,6 +145,7 @@ void TFitForm::SetSample(std::vector<extended> values, const QString& fileName, 
 
 void TFitForm::SetFit(FitData fit) {
   fit_ = std::move(fit);
+  reportAction_->setEnabled(true);
   ClearDecorations();
   UpdateTitle();
   emit FitChanged();
@@ -242,6 +253,61 @@ void TFitForm::UpdateTitle() {
              (fit_ ? QString::fromUtf8(ModelChoiceTitle(fit_->Model)) : QStringLiteral("no fit yet"));
   }
   setWindowTitle(title);
+}
+
+QString TFitForm::SuggestedReportName() const {
+  const QString model = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("fit");
+  if (sample_.FileName.isEmpty()) return model + QStringLiteral("-report.pdf");
+  const QFileInfo data(sample_.FileName);
+  return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + model + QStringLiteral("-report.pdf"));
+}
+
+QString TFitForm::SaveReport(const QString& fileName, QString* error) {
+  if (!fit_) {
+    if (error) *error = QStringLiteral("there is no fit to report: estimate first");
+    return QString();
+  }
+  QString name = fileName;
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("htm")) {
+    name += QStringLiteral(".pdf");
+  }
+  ReportInput in;
+  in.DataFile = sample_.FileName;
+  in.Origin = sample_.Label;
+  in.Sample = sample_.Values;
+  in.Model = fit_->Model;
+  in.Start = fit_->Start;
+  for (int i = 0; i < kResultFieldCount; ++i) in.FieldTexts[static_cast<std::size_t>(i)] = fit_->Outcome.Texts[i];
+  in.Fit = fit_->Outcome.Results.Fit;
+  if (bestFit_ && bestFit_->Found()) {
+    in.Notices = bestFit_->Found()->Lines();
+    in.Offered = bestFit_->Found()->Best;
+  }
+  in.Probabilities = summary_ ? summary_->Probabilities() : DefaultSummaryProbabilities();
+  if (summary_) in.TailX = summary_->TailX();
+  in.Bootstrap = uncertainty_ ? uncertainty_->Result() : nullptr;
+  in.Compare = compare_ && compare_->Result() ? &*compare_->Result() : nullptr;
+  in.Version = QStringLiteral(OSTREVY_VERSION);
+  in.When = QDateTime::currentDateTime();
+  const QString failure = WriteReport(in, name);
+  if (!failure.isEmpty()) {
+    if (error) *error = failure;
+    return QString();
+  }
+  return name;
+}
+
+void TFitForm::SaveReportAs() {
+  if (!fit_) return;
+  const QString name =
+      dialogs_.SaveFileName(this, SuggestedReportName(), QStringLiteral("PDF document (*.pdf);;HTML document (*.html)"));
+  if (name.isEmpty()) return;
+  QString error;
+  if (SaveReport(name, &error).isEmpty()) {
+    dialogs_.Error(this, QStringLiteral("The report could not be written to ") + QDir::toNativeSeparators(name) +
+                             QStringLiteral(": ") + error + QLatin1Char('.'));
+  }
 }
 
 }  // namespace ostrevy

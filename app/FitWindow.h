@@ -137,6 +137,16 @@ class TFitForm : public QWidget {
   // "Save image...": asks for a path through the dialogs seam and saves.
   void SaveImageAs();
 
+  // ---- the report ----
+  // <data file>-<model>-report.pdf beside the data file.
+  QString SuggestedReportName() const;
+  // Writes the report of the fit shown (PDF or HTML by the suffix; a name
+  // with neither gets ".pdf"). Returns the path written, or an empty string
+  // with `error` saying why.
+  QString SaveReport(const QString& fileName, QString* error = nullptr);
+  // "Save report..." (Ctrl+R): asks for a path and writes the report.
+  void SaveReportAs();
+
  signals:
   void SampleChanged();
   void FitChanged();
@@ -152,6 +162,7 @@ class TFitForm : public QWidget {
   QTabWidget* pages_;
   QAction* saveAction_;
   QAction* copyAction_;
+  QAction* reportAction_;
   SampleData sample_;
   std::optional<FitData> fit_;
   QMap<QString, Overlay> overlays_;

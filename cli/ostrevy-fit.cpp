@@ -17,6 +17,7 @@
 #include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
+#include "cli/ReportOutput.h"
 #include "cli/StandardStreams.h"
 #include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
@@ -47,6 +48,7 @@ constexpr const char* kUsage =
     "       ostrevy-fit [OPTIONS] --compare [--bootstrap B] [--seed S] [--json] FILE\n"
     "       ostrevy-fit [OPTIONS] --summary [--quantiles LIST] FILE\n"
     "       ostrevy-fit [OPTIONS] [--start data] [--sort] [--column N|NAME [--delimiter D]] FILE\n"
+    "       ostrevy-fit [OPTIONS] --report FILE.html|FILE.pdf FILE\n"
     "       ostrevy-fit --version\n";
 
 constexpr const char* kHelp =
@@ -265,6 +267,9 @@ int Run(int argc, char** argv) {
   auto error = TakeCompareOptions(args, compare);
   if (!error) error = TakeIntervalOptions(args, intervals);
   if (!error) error = TakeSummaryOptions(args, summary);
+  std::string reportFile;
+  if (!error) error = TakeReportOption(args, reportFile);
+  if (!error && compare.Compare && !reportFile.empty()) error = "--compare and --report go separately";
   if (!error && compare.Compare && summary.Requested) error = "--compare and --summary go separately";
   if (!error && compare.Compare && intervals.Requested) error = "--compare and --intervals go separately";
   if (!error) error = ParseArguments(static_cast<int>(args.size()), args.data(), options);
@@ -273,6 +278,7 @@ int Run(int argc, char** argv) {
   }
   if (!error && compare.Compare && options.batch.Wanted(options.files.size())) error = "--compare takes one data file";
   if (!error && summary.Requested && options.batch.Wanted(options.files.size())) error = "--summary takes one data file";
+  if (!error && !reportFile.empty() && options.batch.Wanted(options.files.size())) error = "--report takes one data file";
   if (error) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
@@ -282,7 +288,7 @@ int Run(int argc, char** argv) {
     return kExitSuccess;
   }
   if (options.help) {
-    std::cout << kUsage << kHelp << kIntervalHelp << kSummaryHelp << kCompareHelp << kHelpEnd;
+    std::cout << kUsage << kHelp << kIntervalHelp << kSummaryHelp << kReportHelp << kCompareHelp << kHelpEnd;
     return kExitSuccess;
   }
   if (options.batch.Wanted(options.files.size())) {
@@ -360,6 +366,22 @@ int Run(int argc, char** argv) {
   PrintFields(view, options.json, members);
   if (figures && !options.json) PrintSummaryLines(*figures, std::cout);
   if (bootstrap && !options.json) PrintIntervalLines(*bootstrap, std::cout);
+  // The report of a fit the command wrote; none after a fault.
+  if (!reportFile.empty() && status == kExitSuccess) {
+    CliReport report;
+    report.File = reportFile;
+    report.DataFile = options.file;
+    report.Input = options.input;
+    for (int i = 0; i < kResultFieldCount; ++i) {
+      if (const auto& f = view.field(i)) report.FieldTexts[static_cast<std::size_t>(i)] = f->text;
+    }
+    report.Fit = outcome.Results.Fit;
+    report.Notices = &notices;
+    report.Probabilities = summary.Probabilities;
+    report.Bootstrap = bootstrap ? &*bootstrap : nullptr;
+    std::cout.flush();
+    if (!WriteCliReport(report, BetaCalcForm, std::cerr)) status = ostrevy::kExitOutputFailed;
+  }
   return status;
 }
 

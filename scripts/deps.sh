@@ -5,6 +5,7 @@ set -euo pipefail
 # Qt Gui looks for XKB at configure time (a warning without it).
 # desktop-file-utils checks the desktop entry in the tests; xvfb (xvfb-run, with
 # xauth) is the display the README's screenshots are taken on.
+# poppler-utils (pdftoppm) renders the report's PDF pages in its test.
 # The sanitizer step builds with Clang; libclang-rt-dev holds its sanitizer
 # and libFuzzer libraries, llvm its symbolizer (reports with function names
 # and lines).
@@ -18,7 +19,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libxkbcommon-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-liberation fonts-dejavu-core locales desktop-file-utils
-          xvfb xauth
+          xvfb xauth poppler-utils
           pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-pytest python3-scipy
           clang libclang-rt-dev llvm
           dpkg-dev file lintian appstream bash-completion man-db
