@@ -19,10 +19,11 @@
 #include "cli/StandardStreams.h"
 #include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
+#include "command/FitSample.h"
 #include "engine/Dist_Unit.h"
+#include "engine/Engine.h"
 #include "engine/Faults.h"
-#include "engine/GlobUnit.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace {
 
@@ -238,21 +239,17 @@ int Run(int argc, char** argv) {
     return RunBatch(job, std::cout, std::cerr);
   }
 
-  // The objects the window set would hold, created in the same order.
-  TDistForm DistForm;
-  TGlobForm GlobForm;
-  GlobForm.FormCreate();
-  TBetaCalcForm BetaCalcForm;
-  BetaCalcForm.FormCreate();
-  GlobForm.Connect(BetaCalcForm, DistForm);
+  // A sample store and an engine connected to it, with the start values.
+  FitWorkspace workspace;
+  SampleStore& store = workspace.Store;
 
   try {
     if (options.file == "-") {
       if (StandardInputClosed()) throw DataFileError("Standard input is closed");
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
-      BetaCalcForm.ReadOrderedDataFrom(STDIN_FILENO);
+      store.ReadOrderedDataFrom(STDIN_FILENO);
     } else {
-      BetaCalcForm.ReadOrderedDataFile(options.file);
+      store.ReadOrderedDataFile(options.file);
     }
   } catch (const DataFileError& error) {
     std::cerr << ErrorBoxText(error.what()) << '\n';
@@ -261,14 +258,14 @@ int Run(int argc, char** argv) {
 
   if (compare.Compare) {
     const FitStart start{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN};
-    return RunCompare(compare, start, BetaCalcForm, options.json, std::cout);
+    return RunCompare(compare, start, store, options.json, std::cout);
   }
 
   CollectingView view;
   FitOutcome outcome;  // what the notices need of the run
   int status = kExitSuccess;
   try {
-    if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, outcome.Results) == EstimateOutcome::Refused) {
+    if (RunEstimate(options.input, workspace.Engine, view, outcome.Results) == EstimateOutcome::Refused) {
       return kExitRefused;
     }
     outcome.Status = FitStatus::Done;
@@ -279,9 +276,9 @@ int Run(int argc, char** argv) {
     status = kExitFault;
   }
   // Beside the estimate, or beside its fault: the fit offered and the notices.
-  const FitNotices notices = cli::ReportNotices(BetaCalcForm, SelectedModel(options.input), outcome, std::cerr);
+  const FitNotices notices = cli::ReportNotices(store, SelectedModel(options.input), outcome, std::cerr);
   const auto bootstrap =
-      status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
+      status == kExitSuccess ? RunIntervals(intervals, options.input, store, std::cerr) : std::nullopt;
   // The summary of the fit the command wrote (none after a fault).
   const auto figures = summary.Requested && status == kExitSuccess
                            ? std::optional<SummaryFigures>(Summarize(outcome.Results.Fit, summary.Probabilities))

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "python/Module.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy::python {
 
