@@ -57,7 +57,7 @@ struct Candidate {
 class Searcher {
  public:
   Searcher(FitWorkspace& ws, bool triangular) : ws_(ws), g_(ws.Engine), tri_(triangular) {
-    const TBetaCalcForm& store = ws.Store;
+    const SampleStore& store = ws.Store;
     s_ = store.DataCount;
     x1_ = store.X[1];
     xs_ = store.X[s_];
@@ -546,7 +546,7 @@ class Searcher {
 
  private:
   FitWorkspace& ws_;
-  TGlobForm& g_;
+  Engine& g_;
   bool tri_;
   std::int32_t s_ = 0;
   extended x1_ = 0, xs_ = 0, w_ = 0;
@@ -646,14 +646,14 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
   return fit;
 }
 
-BestFit FindBestFit(const TBetaCalcForm& store, bool triangular, const SearchAnswer& search) {
+BestFit FindBestFit(const SampleStore& store, bool triangular, const SearchAnswer& search) {
   auto workspace = std::make_unique<FitWorkspace>();
   workspace->Store.X = store.X;
   workspace->Store.DataCount = store.DataCount;
   return FindBestFit(*workspace, triangular, search);
 }
 
-std::optional<BestFit> BestFitOfEstimate(const TBetaCalcForm& store, const EstimateInput& input,
+std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, const EstimateInput& input,
                                          const EstimateResults& results) {
   if (!BoundsEstimated(input.Model) || !results.BoundsEstimated) return std::nullopt;
   try {

@@ -8,7 +8,7 @@
 #include "analysis/FittedDistribution.h"
 #include "command/EstimateCommand.h"
 #include "command/FitSample.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -85,11 +85,11 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
 BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer* search);
 
 // Likewise for the sample of `store`, on a workspace of its own.
-BestFit FindBestFit(const TBetaCalcForm& store, bool triangular, const SearchAnswer& search);
+BestFit FindBestFit(const SampleStore& store, bool triangular, const SearchAnswer& search);
 
 // The best fit for an Estimate command's run, when it estimated the bounds
 // and wrote its fields; nothing otherwise.
-std::optional<BestFit> BestFitOfEstimate(const TBetaCalcForm& store, const EstimateInput& input,
+std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, const EstimateInput& input,
                                          const EstimateResults& results);
 
 // The best fit's eight fields, texts and values exactly as the window writes

@@ -145,7 +145,7 @@ BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::spa
   {
     FitWorkspace ws;
     LoadSample(ws.Store, sample);
-    data.assign(ws.Store.X.begin() + 1, ws.Store.X.begin() + 1 + ws.Store.DataCount);
+    data.assign(ws.Store.Values().begin(), ws.Store.Values().end());
     result.Original = FitSample(choice, start, ws);
   }
   if (result.Original.Status != FitStatus::Done) return result;

@@ -21,10 +21,6 @@ std::size_t ChoiceIndex(ModelChoice choice) {
                                   kAllModelChoices.begin());
 }
 
-std::span<const extended> SampleOf(const TBetaCalcForm& store) {
-  return {store.X.data() + 1, static_cast<std::size_t>(store.DataCount)};
-}
-
 // Text that parses back to the same extended, in any locale.
 std::string ExactText(extended value) { return FullPrecisionText(value); }
 
@@ -74,7 +70,7 @@ std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspac
   Comparison out;
   out.SampleSize = workspace.Store.DataCount;
   out.Start = start;
-  const std::span<const extended> sample = SampleOf(workspace.Store);
+  const std::span<const extended> sample = workspace.Store.Values();
   // The six fits in parallel, each on a thread's own workspace holding the
   // sample; the two with the bounds estimated, by far the longest, first.
   constexpr std::array<ModelChoice, 6> kOrder = {ModelChoice::BoundsTSP,   ModelChoice::BoundsTriangular,

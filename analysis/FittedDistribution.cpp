@@ -33,22 +33,6 @@ extended RightRatio(const FittedDistribution& fit, extended x) { return (fit.B -
 
 }  // namespace
 
-FittedDistribution TriangularFit(extended a, extended m, extended b) {
-  return {FitModel::Triangular, a, m, b, 2, 2, 1};
-}
-
-FittedDistribution TSPFit(extended a, extended m, extended b, extended n) {
-  return {FitModel::TSP, a, m, b, n, n, 1};
-}
-
-FittedDistribution GTSPFit(extended a, extended m, extended b, extended n1, extended n3) {
-  return {FitModel::GTSP, a, m, b, n1, n3, 1};
-}
-
-FittedDistribution UTSPFit(extended a, extended m, extended b, extended n1, extended n3, extended alpha) {
-  return {FitModel::UTSP, a, m, b, n1, n3, alpha};
-}
-
 extended Density(const FittedDistribution& fit, extended x) {
   if (x < fit.A || x > fit.B) return 0;
   // else a <= x <= b

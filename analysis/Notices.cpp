@@ -267,9 +267,7 @@ FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcom
 }
 
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace) {
-  const TBetaCalcForm& store = workspace.Store;
-  return AnalyseFit(choice, start, outcome,
-                    std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
+  return AnalyseFit(choice, start, outcome, workspace.Store.Values());
 }
 
 }  // namespace ostrevy

@@ -109,8 +109,8 @@ std::optional<DataStart> StartFromData(std::span<const extended> sorted) {
   return std::nullopt;
 }
 
-std::optional<DataStart> StartFromData(const TBetaCalcForm& store) {
-  return StartFromData(std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
+std::optional<DataStart> StartFromData(const SampleStore& store) {
+  return StartFromData(store.Values());
 }
 
 bool BoundsEnclose(const FitStart& start, std::span<const extended> sorted) {

@@ -33,7 +33,7 @@ struct DataStart {
 // The start for a sample sorted ascending; nothing for an empty sample or one
 // whose bounds would leave the range of extended.
 std::optional<DataStart> StartFromData(std::span<const extended> sorted);
-std::optional<DataStart> StartFromData(const TBetaCalcForm& store);
+std::optional<DataStart> StartFromData(const SampleStore& store);
 
 // The half-sample mode of a sample sorted ascending (not empty): the
 // shortest half of the sample, halved again until at most three values are

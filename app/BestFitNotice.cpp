@@ -67,14 +67,14 @@ class FieldsTable : public QTableWidget {
 
 }  // namespace
 
-BestFitNotice::BestFitNotice(TFitForm& form) : QObject(&form), form_(form) {
+BestFitNotice::BestFitNotice(FitView& form) : QObject(&form), form_(form) {
   setObjectName(QStringLiteral("BestFitNotice"));
   showFields_ = new QAction(QStringLiteral("Show best fit..."), this);
   showFields_->setObjectName(QStringLiteral("ShowBestFit"));
   showFields_->setToolTip(QStringLiteral("The best fit's eight fields, to read or copy"));
   connect(showFields_, &QAction::triggered, this, &BestFitNotice::ShowFields);
-  connect(&form_, &TFitForm::SampleChanged, this, &BestFitNotice::Restart);
-  connect(&form_, &TFitForm::FitChanged, this, &BestFitNotice::Restart);
+  connect(&form_, &FitView::SampleChanged, this, &BestFitNotice::Restart);
+  connect(&form_, &FitView::FitChanged, this, &BestFitNotice::Restart);
 }
 
 BestFitNotice::~BestFitNotice() {
@@ -92,7 +92,7 @@ void BestFitNotice::Restart() {
   found_.reset();
   running_ = false;
   threads_.removeAll(nullptr);
-  const TFitForm::FitData* fit = form_.CurrentFit();
+  const FitView::FitData* fit = form_.CurrentFit();
   if (!fit) return;
   if (!AnalysisSearches(fit->Model)) {
     // Nothing to search: the outcome's own notices, at once.

@@ -12,7 +12,7 @@ class QThread;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // After each estimate, runs the analysis of analysis/Notices (a search of up
 // to a few hundred milliseconds on large samples, so on a thread of its own)
@@ -28,7 +28,7 @@ class BestFitNotice : public QObject {
   // The key of the best fit's overlay.
   static inline const QString kOverlayKey = QStringLiteral("best-fit");
 
-  explicit BestFitNotice(TFitForm& form);
+  explicit BestFitNotice(FitView& form);
   ~BestFitNotice() override;
 
   // The analysis of the fit shown, once it has arrived.
@@ -46,7 +46,7 @@ class BestFitNotice : public QObject {
   void Restart();
   void Arrived(std::uint64_t generation, std::optional<FitNotices> found);
 
-  TFitForm& form_;
+  FitView& form_;
   QAction* showFields_;
   std::uint64_t generation_ = 0;
   bool running_ = false;

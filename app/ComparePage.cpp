@@ -172,9 +172,9 @@ ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
   SetBusy(false);
 }
 
-ComparePage::ComparePage(TFitForm& form) : ComparePage(static_cast<QWidget*>(nullptr)) {
+ComparePage::ComparePage(FitView& form) : ComparePage(static_cast<QWidget*>(nullptr)) {
   form_ = &form;
-  connect(&form, &TFitForm::SampleChanged, this, &ComparePage::FollowForm);
+  connect(&form, &FitView::SampleChanged, this, &ComparePage::FollowForm);
   FollowForm();
 }
 

@@ -19,7 +19,7 @@ class QThread;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // The Compare page: all six model choices fitted to the loaded sample, as a
 // table (sortable, the best row by AIC marked, copied as tab-separated text
@@ -36,7 +36,7 @@ class ComparePage : public QWidget {
   explicit ComparePage(QWidget* parent = nullptr);
   // A page of the fit view: it takes the view's sample whenever that changes,
   // and the starting solution typed in the main window when Compare is pressed.
-  explicit ComparePage(TFitForm& form);
+  explicit ComparePage(FitView& form);
   ~ComparePage() override;
 
   // The sample to compare (ascending) and the starting solution as typed.
@@ -80,7 +80,7 @@ class ComparePage : public QWidget {
   void Redraw();
   QString TextOf(QChar separator, bool quote) const;
 
-  TFitForm* form_ = nullptr;
+  FitView* form_ = nullptr;
   std::vector<extended> sample_;
   FitStart start_;
   // The comparison running or shown started from the data's start.

@@ -41,7 +41,7 @@ QString FieldText(const FitOutcome& outcome, int field) {
 // The fitted parameters in one line: the bounds (typed or estimated), m, the
 // powers and alpha the model has, the log-likelihood and, for GTSP and
 // UTSP, the iterations.
-QString ParameterLine(const TFitForm::FitData& fit) {
+QString ParameterLine(const FitView::FitData& fit) {
   const FitOutcome& out = fit.Outcome;
   const FittedDistribution& d = out.Results.Fit;
   const bool estimated = BoundsEstimated(fit.Model);
@@ -87,7 +87,7 @@ const QColor kOverlayColours[] = {QColor(0x20, 0x80, 0x30), QColor(0x80, 0x40, 0
 
 }  // namespace
 
-FitPage::FitPage(TFitForm& form) : form_(form) {
+FitPage::FitPage(FitView& form) : form_(form) {
   setObjectName(QStringLiteral("FitPage"));
   noticeBar_ = new QWidget(this);
   noticeBar_->setObjectName(QStringLiteral("FitNoticeBar"));
@@ -123,9 +123,9 @@ FitPage::FitPage(TFitForm& form) : form_(form) {
   layout->addWidget(densityView_, 1);
   layout->addWidget(cdfView_, 1);
 
-  connect(&form_, &TFitForm::SampleChanged, this, &FitPage::Redraw);
-  connect(&form_, &TFitForm::FitChanged, this, &FitPage::Redraw);
-  connect(&form_, &TFitForm::DecorationChanged, this, &FitPage::Redraw);
+  connect(&form_, &FitView::SampleChanged, this, &FitPage::Redraw);
+  connect(&form_, &FitView::FitChanged, this, &FitPage::Redraw);
+  connect(&form_, &FitView::DecorationChanged, this, &FitPage::Redraw);
   Redraw();
 }
 
@@ -137,7 +137,7 @@ void FitPage::Redraw() {
   noticeButton_->setVisible(form_.NoticeAction() != nullptr);
 
   const std::vector<extended>& sample = form_.Sample().Values;
-  const TFitForm::FitData* current = form_.CurrentFit();
+  const FitView::FitData* current = form_.CurrentFit();
   const FittedDistribution* fit = current ? &current->Outcome.Results.Fit : nullptr;
   parameters_->setText(current ? ParameterLine(*current) : QString());
   parameters_->setVisible(current != nullptr);
@@ -214,7 +214,8 @@ void FitPage::Redraw() {
     }
   }
   if (current) {
-    upper->setTitle(TFitForm::Title(QString::fromUtf8(ModelChoiceTitle(current->Model)), current->Outcome.Results.LogLik));
+    upper->setTitle(
+        FitView::Title(QString::fromUtf8(ModelChoiceTitle(current->Model)), current->Outcome.Results.LogLik));
   } else {
     upper->setTitle(sample.empty() ? QStringLiteral("No sample: read an ordered data file")
                                    : QStringLiteral("No fit of this sample yet: press Estimate"));

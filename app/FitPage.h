@@ -7,7 +7,7 @@ class QToolButton;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // The fit view's "Fit" page: above, the sample as a histogram of densities
 // with the fitted density; below, the empirical distribution function with
@@ -17,7 +17,7 @@ class FitPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FitPage(TFitForm& form);
+  explicit FitPage(FitView& form);
 
   // Builds both charts again from the form's sample, fit and overlays.
   void Redraw();
@@ -29,7 +29,7 @@ class FitPage : public QWidget {
   // Ticks and plot areas for the charts' present size.
   void Relayout();
 
-  TFitForm& form_;
+  FitView& form_;
   QWidget* noticeBar_;
   QLabel* notice_;
   QToolButton* noticeButton_;

@@ -30,7 +30,7 @@
 
 namespace ostrevy {
 
-TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
+FitView::FitView(Dialogs& dialogs) : dialogs_(dialogs) {
   setObjectName(QStringLiteral("FitForm"));
   setWindowIcon(ProgramIcon());
   // The main window keeps the focus when this one appears, and closing the
@@ -100,9 +100,9 @@ TFitForm::TFitForm(Dialogs& dialogs) : dialogs_(dialogs) {
   resize(620, 700);
 }
 
-TFitForm::~TFitForm() = default;
+FitView::~FitView() = default;
 
-int TFitForm::AddPage(QWidget* page, const QString& title) {
+int FitView::AddPage(QWidget* page, const QString& title) {
   // A page that needs more room than the view has scrolls, so that the view
   // stays as small as its smallest-needing page lets it be.
   auto* room = new QScrollArea;
@@ -112,25 +112,25 @@ int TFitForm::AddPage(QWidget* page, const QString& title) {
   return pages_->addTab(room, title);
 }
 
-void TFitForm::ShowPage(QWidget* page) {
+void FitView::ShowPage(QWidget* page) {
   for (int i = 0; i < pages_->count(); ++i) {
     if (static_cast<QScrollArea*>(pages_->widget(i))->widget() == page) pages_->setCurrentIndex(i);
   }
 }
 
-QWidget* TFitForm::CurrentPage() const { return static_cast<QScrollArea*>(pages_->currentWidget())->widget(); }
+QWidget* FitView::CurrentPage() const { return static_cast<QScrollArea*>(pages_->currentWidget())->widget(); }
 
-QString TFitForm::Title(const QString& model, extended logLik) {
+QString FitView::Title(const QString& model, extended logLik) {
   return QStringLiteral("%1: log-likelihood %2").arg(model, QString::fromStdString(FormatFixed(logLik, 0, 8)));
 }
 
-void TFitForm::ClearDecorations() {
+void FitView::ClearDecorations() {
   overlays_.clear();
   notice_.clear();
   noticeAction_ = nullptr;
 }
 
-void TFitForm::SetSample(std::vector<extended> values, const QString& fileName, const QString& label,
+void FitView::SetSample(std::vector<extended> values, const QString& fileName, const QString& label,
                          const QString& stem) {
   sample_.Values = std::move(values);
   sample_.FileName = fileName;
@@ -143,7 +143,7 @@ void TFitForm::SetSample(std::vector<extended> values, const QString& fileName, 
   emit SampleChanged();
 }
 
-void TFitForm::SetFit(FitData fit) {
+void FitView::SetFit(FitData fit) {
   fit_ = std::move(fit);
   reportAction_->setEnabled(true);
   ClearDecorations();
@@ -151,22 +151,22 @@ void TFitForm::SetFit(FitData fit) {
   emit FitChanged();
 }
 
-void TFitForm::SetOverlay(const QString& key, const QString& label, const FittedDistribution& fit) {
+void FitView::SetOverlay(const QString& key, const QString& label, const FittedDistribution& fit) {
   overlays_.insert(key, Overlay{label, fit});
   emit DecorationChanged();
 }
 
-void TFitForm::ClearOverlay(const QString& key) {
+void FitView::ClearOverlay(const QString& key) {
   if (overlays_.remove(key) > 0) emit DecorationChanged();
 }
 
-void TFitForm::ShowNotice(const QString& text, QAction* action) {
+void FitView::ShowNotice(const QString& text, QAction* action) {
   notice_ = text;
   noticeAction_ = text.isEmpty() ? nullptr : action;
   emit DecorationChanged();
 }
 
-QString TFitForm::SuggestedImageName() const {
+QString FitView::SuggestedImageName() const {
   if (sample_.Stem.isEmpty()) return QStringLiteral("fit.png");
   QString what = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("sample");
   // The comparison belongs to the sample, the intervals to the fit.
@@ -176,12 +176,12 @@ QString TFitForm::SuggestedImageName() const {
   return sample_.FileName.isEmpty() ? name : QFileInfo(sample_.FileName).dir().filePath(name);
 }
 
-QString TFitForm::SaveImage(const QString& fileName) {
+QString FitView::SaveImage(const QString& fileName) {
   QString error;
   return SaveImage(fileName, error);
 }
 
-QString TFitForm::SaveImage(const QString& fileName, QString& error) {
+QString FitView::SaveImage(const QString& fileName, QString& error) {
   QWidget* page = CurrentPage();
   QString name = fileName;
   QString suffix = QFileInfo(name).suffix().toLower();
@@ -231,9 +231,9 @@ QString TFitForm::SaveImage(const QString& fileName, QString& error) {
   return WriteWholeFile(name, bytes, error) ? name : QString();
 }
 
-void TFitForm::CopyImage() { QGuiApplication::clipboard()->setPixmap(CurrentPage()->grab()); }
+void FitView::CopyImage() { QGuiApplication::clipboard()->setPixmap(CurrentPage()->grab()); }
 
-void TFitForm::SaveImageAs() {
+void FitView::SaveImageAs() {
   const QString name = dialogs_.SaveFileName(
       this, SuggestedImageName(), QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"));
   if (name.isEmpty()) return;
@@ -244,7 +244,7 @@ void TFitForm::SaveImageAs() {
   }
 }
 
-void TFitForm::UpdateTitle() {
+void FitView::UpdateTitle() {
   // "Ostrevy fit - task-durations.txt - TSP, a and b fixed"
   QString title = QStringLiteral("Ostrevy fit");
   if (!sample_.Label.isEmpty()) {
@@ -255,14 +255,14 @@ void TFitForm::UpdateTitle() {
   setWindowTitle(title);
 }
 
-QString TFitForm::SuggestedReportName() const {
+QString FitView::SuggestedReportName() const {
   const QString model = fit_ ? QString::fromUtf8(ModelChoiceName(fit_->Model)) : QStringLiteral("fit");
   if (sample_.FileName.isEmpty()) return model + QStringLiteral("-report.pdf");
   const QFileInfo data(sample_.FileName);
   return data.dir().filePath(data.completeBaseName() + QLatin1Char('-') + model + QStringLiteral("-report.pdf"));
 }
 
-QString TFitForm::SaveReport(const QString& fileName, QString* error) {
+QString FitView::SaveReport(const QString& fileName, QString* error) {
   if (!fit_) {
     if (error) *error = QStringLiteral("there is no fit to report: estimate first");
     return QString();
@@ -298,7 +298,7 @@ QString TFitForm::SaveReport(const QString& fileName, QString* error) {
   return name;
 }
 
-void TFitForm::SaveReportAs() {
+void FitView::SaveReportAs() {
   if (!fit_) return;
   const QString name =
       dialogs_.SaveFileName(this, SuggestedReportName(), QStringLiteral("PDF document (*.pdf);;HTML document (*.html)"));

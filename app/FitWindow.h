@@ -29,8 +29,8 @@ class UncertaintyPage;
 // its only writer (SetSample, SetFit, SetStartSource).
 //
 // Adding a page
-//   Write the page as a QWidget that takes the TFitForm& in its constructor,
-//   and add it with one line in TFitForm's constructor (FitWindow.cpp):
+//   Write the page as a QWidget that takes the FitView& in its constructor,
+//   and add it with one line in FitView's constructor (FitWindow.cpp):
 //       AddPage(new SomePage(*this), QStringLiteral("Title"));
 //   The form owns the page; a page that needs more room than the view has
 //   scrolls. Actions for the toolbar go into ToolBar().
@@ -61,7 +61,7 @@ class UncertaintyPage;
 //   ClearOverlay(key) removes it.
 //   ShowNotice(text, action) shows the notice above the charts, with a button
 //   for `action` when one is given; an empty text hides it.
-class TFitForm : public QWidget {
+class FitView : public QWidget {
   Q_OBJECT
 
  public:
@@ -83,8 +83,8 @@ class TFitForm : public QWidget {
     FittedDistribution Fit;
   };
 
-  explicit TFitForm(Dialogs& dialogs);
-  ~TFitForm() override;
+  explicit FitView(Dialogs& dialogs);
+  ~FitView() override;
 
   // ---- for pages ----
   const SampleData& Sample() const { return sample_; }

@@ -117,7 +117,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
-TMainForm::TMainForm(TWindowSet& forms, Dialogs& dialogs)
+TMainForm::TMainForm(WindowSet& forms, Dialogs& dialogs)
     : ui_(std::make_unique<Ui::MainForm>()), forms_(forms), dialogs_(dialogs) {
   // The form file keeps point sizes only; the window's default face is set
   // here at its pixel height. Controls with their own font set it in the form.
@@ -260,7 +260,7 @@ void TMainForm::ShowLoaded(const SampleOrigin& origin, const QString& path) {
   dataFile_ = path;
   loaded_ = true;
   if (fitForm_) {
-    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), path,
+    fitForm_->SetSample(std::vector<extended>(store.Values().begin(), store.Values().end()), path,
                         QString::fromStdString(origin.Describe()), QString::fromStdString(origin.Stem()));
   }
 }
@@ -406,7 +406,7 @@ void TMainForm::Button2Click() {
   const std::optional<DataStart> fromData = StartFromData(*forms_.BetaCalcForm);
   if (fromData) view.Offer(OfferLabel(*fromData));
   // A refusal or a fault leaves the fit view as it was.
-  const EstimateOutcome ran = RunEstimate(input, *forms_.GlobForm, *forms_.BetaCalcForm, view, outcome.Results);
+  const EstimateOutcome ran = RunEstimate(input, *forms_.GlobForm, view, outcome.Results);
   if (ran == EstimateOutcome::Done) {
     outcome.Status = FitStatus::Done;
     ShowFit(input.Model, FitStart{input.TextA, input.TextM, input.TextB, input.TextN}, std::move(outcome));
@@ -420,18 +420,18 @@ void TMainForm::Button2Click() {
 void TMainForm::MakeFitForm() {
   if (fitForm_) return;
   const TBetaCalcForm& store = *forms_.BetaCalcForm;
-  fitForm_ = std::make_unique<TFitForm>(dialogs_);
+  fitForm_ = std::make_unique<FitView>(dialogs_);
   fitForm_->SetStartSource([this] { return TypedStart(); });
   // Nothing read yet (Ctrl+K or Ctrl+U at start): the view starts empty.
   if (loaded_) {
-    fitForm_->SetSample(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount), dataFile_,
+    fitForm_->SetSample(std::vector<extended>(store.Values().begin(), store.Values().end()), dataFile_,
                         QString::fromStdString(origin_.Describe()), QString::fromStdString(origin_.Stem()));
   }
 }
 
 void TMainForm::ShowFit(ModelChoice model, FitStart start, FitOutcome outcome) {
   MakeFitForm();
-  fitForm_->SetFit(TFitForm::FitData{model, std::move(start), std::move(outcome)});
+  fitForm_->SetFit(FitView::FitData{model, std::move(start), std::move(outcome)});
   ShowFitForm();
 }
 

@@ -19,8 +19,8 @@ class MainForm;
 namespace ostrevy {
 
 class Dialogs;
-class TFitForm;
-struct TWindowSet;
+class FitView;
+struct WindowSet;
 
 // The program's only visible window. Its controls come from MainWindow.ui;
 // each carries its control name as objectName.
@@ -28,7 +28,7 @@ class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
-  TMainForm(TWindowSet& forms, Dialogs& dialogs);
+  TMainForm(WindowSet& forms, Dialogs& dialogs);
   ~TMainForm() override;
 
   // Activation: the engine's start values into the four edits (once).
@@ -45,7 +45,7 @@ class TMainForm : public QWidget {
 
   // The fit view, a window of its own; shown by the first successful estimate,
   // or before one by Ctrl+K or Ctrl+U. Null until first shown.
-  TFitForm* FitForm() const { return fitForm_.get(); }
+  FitView* FitForm() const { return fitForm_.get(); }
   // Ctrl+K: the fit view's Compare page, the six models fitted to the loaded
   // sample from the typed starting solution.
   void OpenCompare();
@@ -137,7 +137,7 @@ class TMainForm : public QWidget {
   void SetUpKeysAndCopy();
 
   std::unique_ptr<Ui::MainForm> ui_;
-  TWindowSet& forms_;
+  WindowSet& forms_;
   Dialogs& dialogs_;
   QButtonGroup* radioGroup1_ = nullptr;
   QButtonGroup* radioGroup2_ = nullptr;
@@ -146,7 +146,7 @@ class TMainForm : public QWidget {
   // OpenDialog1: the settings of the file-open dialog of "Read Ordered Data
   // File" (its filter); the Dialogs seam shows the dialog.
   QObject* openDialog1_ = nullptr;
-  std::unique_ptr<TFitForm> fitForm_;
+  std::unique_ptr<FitView> fitForm_;
   // The path of the data file last read successfully (the fit view's title;
   // empty for the clipboard), and whether a sample was loaded at all.
   QString dataFile_;

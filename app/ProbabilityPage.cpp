@@ -56,7 +56,7 @@ QChart* Plot(const QString& title, const QString& xTitle, const QString& yTitle,
 
 }  // namespace
 
-ProbabilityPage::ProbabilityPage(TFitForm& form) : form_(form) {
+ProbabilityPage::ProbabilityPage(FitView& form) : form_(form) {
   setObjectName(QStringLiteral("ProbabilityPage"));
   ppView_ = MakeChartView(this, QStringLiteral("PPChart"));
   qqView_ = MakeChartView(this, QStringLiteral("QQChart"));
@@ -67,13 +67,13 @@ ProbabilityPage::ProbabilityPage(TFitForm& form) : form_(form) {
   layout->setSpacing(2);
   layout->addWidget(ppView_, 1);
   layout->addWidget(qqView_, 1);
-  connect(&form_, &TFitForm::SampleChanged, this, &ProbabilityPage::Redraw);
-  connect(&form_, &TFitForm::FitChanged, this, &ProbabilityPage::Redraw);
+  connect(&form_, &FitView::SampleChanged, this, &ProbabilityPage::Redraw);
+  connect(&form_, &FitView::FitChanged, this, &ProbabilityPage::Redraw);
   Redraw();
 }
 
 void ProbabilityPage::Redraw() {
-  const TFitForm::FitData* current = form_.CurrentFit();
+  const FitView::FitData* current = form_.CurrentFit();
   const std::vector<extended>& sample = form_.Sample().Values;
   QString pp = QStringLiteral("P-P plot");
   QString qq = QStringLiteral("Q-Q plot");

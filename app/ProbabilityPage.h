@@ -5,7 +5,7 @@ class QChartView;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // The fit view's "P-P/Q-Q" page: the P-P plot (the fitted distribution
 // function at each value against the value's plotting position) and the Q-Q
@@ -15,14 +15,14 @@ class ProbabilityPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ProbabilityPage(TFitForm& form);
+  explicit ProbabilityPage(FitView& form);
   void Redraw();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TFitForm& form_;
+  FitView& form_;
   QChartView* ppView_;
   QChartView* qqView_;
   bool relayoutPending_ = false;

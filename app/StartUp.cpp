@@ -83,7 +83,7 @@ QString ParseArguments(const QCoreApplication& app) {
   return files.isEmpty() ? QString() : files.front();
 }
 
-void ShowMainWindow(TWindowSet& forms, const QString& dataFile) {
+void ShowMainWindow(WindowSet& forms, const QString& dataFile) {
   forms.MainForm->show();
   if (!dataFile.isEmpty()) forms.MainForm->OpenDataFile(dataFile);
 }

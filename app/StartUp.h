@@ -5,7 +5,7 @@ class QCoreApplication;
 
 namespace ostrevy {
 
-struct TWindowSet;
+struct WindowSet;
 
 // The command line of the window program: `ostrevy [FILE]`, with --help and
 // --version.
@@ -31,6 +31,6 @@ QString ParseArguments(const QCoreApplication& app);
 // Shows the main window; a data file named on the command line is then read
 // as "Read Ordered Data File" reads the file chosen in its dialog, with the
 // same messages.
-void ShowMainWindow(TWindowSet& forms, const QString& dataFile);
+void ShowMainWindow(WindowSet& forms, const QString& dataFile);
 
 }  // namespace ostrevy

@@ -38,7 +38,7 @@ const char* const kNoModeTip =
 
 }  // namespace
 
-SummaryPage::SummaryPage(TFitForm& form) : form_(form) {
+SummaryPage::SummaryPage(FitView& form) : form_(form) {
   setObjectName(QStringLiteral("SummaryPage"));
 
   heading_ = new QLabel(this);
@@ -91,8 +91,8 @@ SummaryPage::SummaryPage(TFitForm& form) : form_(form) {
   connect(percentiles_, &QLineEdit::returnPressed, this, &SummaryPage::ApplyPercentiles);
   connect(tailX_, &QLineEdit::returnPressed, this, &SummaryPage::ApplyTailX);
   connect(copy_, &QPushButton::clicked, this, &SummaryPage::CopyTable);
-  connect(&form_, &TFitForm::FitChanged, this, &SummaryPage::Refresh);
-  connect(&form_, &TFitForm::SampleChanged, this, &SummaryPage::Refresh);
+  connect(&form_, &FitView::FitChanged, this, &SummaryPage::Refresh);
+  connect(&form_, &FitView::SampleChanged, this, &SummaryPage::Refresh);
   if (BestFitNotice* best = form_.BestFitSearch()) connect(best, &BestFitNotice::Finished, this, &SummaryPage::Refresh);
   if (UncertaintyPage* u = form_.Uncertainty()) connect(u, &UncertaintyPage::RunEnded, this, &SummaryPage::Refresh);
   Refresh();
@@ -187,7 +187,7 @@ void SummaryPage::IntervalsArrived(const std::shared_ptr<Job>& job) {
 void SummaryPage::Fill() {
   table_->clear();
   table_->setRowCount(0);
-  const TFitForm::FitData* fit = form_.CurrentFit();
+  const FitView::FitData* fit = form_.CurrentFit();
   copy_->setEnabled(fit != nullptr);
   if (!fit) {
     heading_->setText(QStringLiteral("No fit: estimate first."));

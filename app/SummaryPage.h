@@ -16,7 +16,7 @@ class QTableWidget;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // The fit view's "Summary" page: what the fitted distribution says, in the
 // figures analysts quote. One row each for the mean, standard deviation,
@@ -32,7 +32,7 @@ class SummaryPage : public QWidget {
   // The settings key of the percentile list.
   static inline const char* kPercentileKey = "summary/percentiles";
 
-  explicit SummaryPage(TFitForm& form);
+  explicit SummaryPage(FitView& form);
   ~SummaryPage() override;
 
   // The table as tab-separated lines with a header line.
@@ -68,7 +68,7 @@ class SummaryPage : public QWidget {
   void Fill();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  TFitForm& form_;
+  FitView& form_;
   QLabel* heading_;
   QLineEdit* percentiles_;
   QLineEdit* tailX_;

@@ -142,16 +142,16 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
   UpdateControls();
 }
 
-UncertaintyPage::UncertaintyPage(TFitForm& form) : UncertaintyPage(static_cast<QWidget*>(nullptr)) {
+UncertaintyPage::UncertaintyPage(FitView& form) : UncertaintyPage(static_cast<QWidget*>(nullptr)) {
   const auto follow = [this, &form] {
-    if (const TFitForm::FitData* fit = form.CurrentFit()) {
+    if (const FitView::FitData* fit = form.CurrentFit()) {
       SetFit(fit->Model, fit->Start, form.Sample().Values);
     } else {
       Clear();
     }
   };
-  connect(&form, &TFitForm::FitChanged, this, follow);
-  connect(&form, &TFitForm::SampleChanged, this, &UncertaintyPage::Clear);
+  connect(&form, &FitView::FitChanged, this, follow);
+  connect(&form, &FitView::SampleChanged, this, &UncertaintyPage::Clear);
   follow();
 }
 

@@ -19,7 +19,7 @@ class QTableWidget;
 
 namespace ostrevy {
 
-class TFitForm;
+class FitView;
 
 // The fit view's "Uncertainty" page: bootstrap intervals for the fit just
 // made. The user picks the replicates, the level, the kind and the seed and
@@ -39,7 +39,7 @@ class UncertaintyPage : public QWidget {
   explicit UncertaintyPage(QWidget* parent = nullptr);
   // A page of the fit view: each new fit of the view is handed to SetFit, a
   // new sample empties the page.
-  explicit UncertaintyPage(TFitForm& form);
+  explicit UncertaintyPage(FitView& form);
   ~UncertaintyPage() override;
 
   // The fit just made: its choice, starting solution and sample.

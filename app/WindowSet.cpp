@@ -8,7 +8,7 @@
 
 namespace ostrevy {
 
-TWindowSet::TWindowSet(Dialogs& dialogs) {
+WindowSet::WindowSet(Dialogs& dialogs) {
   // Creation order: the main window first, then the hidden holders. Each
   // creation handler runs right after its object is built.
   MainForm = std::make_unique<TMainForm>(*this, dialogs);
@@ -25,7 +25,7 @@ TWindowSet::TWindowSet(Dialogs& dialogs) {
   GlobForm->Connect(*BetaCalcForm, *DistForm);
 }
 
-TWindowSet::~TWindowSet() {
+WindowSet::~WindowSet() {
   // The window goes first: nothing else refers to it.
   MainForm.reset();
 }

@@ -18,11 +18,11 @@ class Dialogs;
 // The six objects of the program, created in a fixed order at start-up and
 // kept until exit. Only MainForm is a window; the others hold state and
 // routines.
-struct TWindowSet {
-  explicit TWindowSet(Dialogs& dialogs);
-  ~TWindowSet();
-  TWindowSet(const TWindowSet&) = delete;
-  TWindowSet& operator=(const TWindowSet&) = delete;
+struct WindowSet {
+  explicit WindowSet(Dialogs& dialogs);
+  ~WindowSet();
+  WindowSet(const WindowSet&) = delete;
+  WindowSet& operator=(const WindowSet&) = delete;
 
   std::unique_ptr<TMainForm> MainForm;
   std::unique_ptr<TDistForm> DistForm;

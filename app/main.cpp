@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   OstrevyApplication app(argc, argv, dialogs);
   const QString dataFile = ostrevy::ParseArguments(app);
   ostrevy::RegisterFontSubstitutes();
-  ostrevy::TWindowSet forms(dialogs);
+  ostrevy::WindowSet forms(dialogs);
   ostrevy::ShowMainWindow(forms, dataFile);
   // Closing the main window, the only one ever shown, ends the loop.
   return app.exec();

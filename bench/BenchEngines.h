@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "support/TestSupport.h"
 
 namespace ostrevy::bench {
@@ -13,10 +13,10 @@ namespace ostrevy::bench {
 // The engine for key, holding the sample make(key) gives (ascending, on the
 // unit scale); each place that calls it keeps its own engines.
 template <class Key, class Make>
-const TGlobForm& CachedEngine(const Key& key, Make make) {
-  static std::map<Key, std::unique_ptr<TGlobForm>> engines;
-  std::unique_ptr<TGlobForm>& g = engines[key];
-  if (!g) g = std::make_unique<TGlobForm>(Engine(make(key)));
+const Engine& CachedEngine(const Key& key, Make make) {
+  static std::map<Key, std::unique_ptr<Engine>> engines;
+  std::unique_ptr<Engine>& g = engines[key];
+  if (!g) g = std::make_unique<Engine>(EngineOn(make(key)));
   return *g;
 }
 

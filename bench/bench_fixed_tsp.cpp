@@ -12,7 +12,7 @@
 
 #include "BenchEngines.h"
 #include "BenchTimes.h"
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
 
@@ -21,7 +21,7 @@ namespace {
 using ostrevy::extended;
 
 // A triangular sample on (0, 1) with mode 0.3, ascending.
-const ostrevy::TGlobForm& Engine(std::int32_t s) {
+const ostrevy::Engine& EngineOn(std::int32_t s) {
   return ostrevy::bench::CachedEngine(s, [](std::int32_t s) {
     const extended c = 0.3L;
     return ostrevy::test::DrawSorted(s, static_cast<unsigned>(s), [&](double u) {
@@ -33,7 +33,7 @@ const ostrevy::TGlobForm& Engine(std::int32_t s) {
 
 // Every value within 1e-15 of 0.5 (argument 1), or half of them within 1e-12
 // (argument 0): many candidates lie within rounding of the best.
-const ostrevy::TGlobForm& NearTieEngine(bool packed) {
+const ostrevy::Engine& NearTieEngine(bool packed) {
   return ostrevy::bench::CachedEngine(packed, [](bool packed) {
     std::mt19937_64 rng(packed ? 21 : 22);
     std::uniform_real_distribution<double> u(0, 1);
@@ -52,7 +52,7 @@ const ostrevy::TGlobForm& NearTieEngine(bool packed) {
 // near-tie sample the argument picks.
 template <bool Triangular, bool Literal, bool NearTies = false>
 void BM_Estimate(benchmark::State& state) {
-  const auto& g = NearTies ? NearTieEngine(state.range(0) != 0) : Engine(static_cast<std::int32_t>(state.range(0)));
+  const auto& g = NearTies ? NearTieEngine(state.range(0) != 0) : EngineOn(static_cast<std::int32_t>(state.range(0)));
   extended M, N, L;
   for (auto _ : state) {
     if constexpr (Triangular)
@@ -66,9 +66,9 @@ void BM_Estimate(benchmark::State& state) {
 // One MaxLogM per trial upper bound with the lower bound's sums kept, as the
 // support search uses it.
 void BM_MaxLogMPerUpperBound(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  const auto& g = EngineOn(static_cast<std::int32_t>(state.range(0)));
   const std::int32_t s = g.SampleSize;
-  const ostrevy::TLowerBoundSums sums(g, 1, s, g.Z[1] - 0.01L);
+  const ostrevy::LowerBoundSums sums(g.Standardised(), 1, s, g.Z[1] - 0.01L);
   extended U = g.Z[s] + 0.001L;
   std::int32_t R;
   for (auto _ : state) {

@@ -15,7 +15,7 @@
 
 #include "BenchEngines.h"
 #include "BenchTimes.h"
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "oracle/SupportLiteral.h"
 
 namespace {
@@ -24,7 +24,7 @@ using ostrevy::extended;
 
 // A TSP sample with mode 0.3 and power 3 on (0, 1), ascending, inside a
 // slightly wider standardising interval.
-const ostrevy::TGlobForm& Engine(std::int32_t s) {
+const ostrevy::Engine& EngineOn(std::int32_t s) {
   return ostrevy::bench::CachedEngine(s, [](std::int32_t s) {
     return ostrevy::test::DrawSorted(s, static_cast<unsigned>(s) + 7, [](double y) {
       return (ostrevy::test::TSPQuantile(y, 0.3, 3) + 0.01L) / 1.02L;
@@ -35,7 +35,7 @@ const ostrevy::TGlobForm& Engine(std::int32_t s) {
 // Near-tie samples: half of the values in a cluster of width 1e-12 around 0.5
 // (Clustered), or every value within 1e-15 of 0.5 (Packed). Many candidates
 // lie within rounding of the best at every trial bound.
-const ostrevy::TGlobForm& NearTieEngine(bool packed) {
+const ostrevy::Engine& NearTieEngine(bool packed) {
   return ostrevy::bench::CachedEngine(packed, [](bool packed) {
     const std::int32_t s = 10000;
     std::mt19937_64 rng(packed ? 11 : 12);
@@ -72,7 +72,7 @@ void BM_NearTies(benchmark::State& state) {
 
 template <bool NIsTwo, bool Plain>
 void BM_Support(benchmark::State& state) {
-  const auto& g = Engine(static_cast<std::int32_t>(state.range(0)));
+  const auto& g = EngineOn(static_cast<std::int32_t>(state.range(0)));
   extended Upper, M, N, LogMMax, LogLik;
   std::int32_t R;
   for (auto _ : state) {

@@ -15,50 +15,50 @@
 #include <vector>
 
 #include "BenchTimes.h"
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "oracle/NearTieSamples.h"
 #include "oracle/UTSPLiteral.h"
 #include "oracle/UTSPSamples.h"
 
 namespace {
 
+using ostrevy::Engine;
 using ostrevy::extended;
-using ostrevy::TGlobForm;
 using ostrevy::oracle::kAllNearTieKinds;
 
-std::unique_ptr<TGlobForm> EngineOf(const std::vector<extended>& z) {
-  auto g = std::make_unique<TGlobForm>();
+std::unique_ptr<Engine> EngineOf(const std::vector<extended>& z) {
+  auto g = std::make_unique<Engine>();
   g->LoadStandardised(z);
   return g;
 }
 
 // A skewed UTSP sample (m = 0.3, n1 = 3, n3 = 2, alpha = 1); at s = 10000 the
 // UTSP search converges in 20 iterations and the GTSP search in 13.
-const TGlobForm& Sample(std::int32_t s) {
-  static std::map<std::int32_t, std::unique_ptr<TGlobForm>> cache;
+const Engine& Sample(std::int32_t s) {
+  static std::map<std::int32_t, std::unique_ptr<Engine>> cache;
   auto& g = cache[s];
   if (!g) g = EngineOf(ostrevy::oracle::UTSPSample(s, 0.3L, 3, 2, 1, 3));
   return *g;
 }
 
 // The near-tie samples at s = 10000, by their index in kAllNearTieKinds.
-const TGlobForm& NearTies(std::int64_t index) {
-  static std::map<std::int64_t, std::unique_ptr<TGlobForm>> cache;
+const Engine& NearTies(std::int64_t index) {
+  static std::map<std::int64_t, std::unique_ptr<Engine>> cache;
   auto& g = cache[index];
   if (!g) g = EngineOf(ostrevy::oracle::NearTieSample(kAllNearTieKinds[index], 10000, 7));
   return *g;
 }
 
-void Run(benchmark::State& state, const TGlobForm& g, bool alphaIsOne) {
-  std::vector<TGlobForm::UTSPDecision> decisions;
+void Run(benchmark::State& state, const Engine& g, bool alphaIsOne) {
+  std::vector<Engine::UTSPDecision> decisions;
   for (auto _ : state) {
     extended N1, N3, M, Alpha, LL;
     std::int32_t iterations = 0;
     bool converged = false;
     decisions.clear();
     try {
-      g.EstimateUTSPFixedCapped(TGlobForm::UTSPIterationCap, N1, N3, M, Alpha, alphaIsOne, LL, &iterations,
-                                &converged, nullptr, &decisions);
+      g.EstimateUTSPFixedCapped(Engine::UTSPIterationCap, N1, N3, M, Alpha, alphaIsOne, LL, &iterations, &converged,
+                                nullptr, &decisions);
     } catch (const ostrevy::ArithmeticFault&) {
       // A fault ends the estimate as it would in the window; its time counts.
     }
@@ -76,7 +76,7 @@ void BM_GTSP_NearTies(benchmark::State& state) { Run(state, NearTies(state.range
 void BM_UTSP_NearTies(benchmark::State& state) { Run(state, NearTies(state.range(0)), false); }
 
 void Literal(benchmark::State& state, bool alphaIsOne) {
-  const TGlobForm& g = Sample(static_cast<std::int32_t>(state.range(0)));
+  const Engine& g = Sample(static_cast<std::int32_t>(state.range(0)));
   std::int32_t iterations = 0;
   for (auto _ : state) {
     const auto r = ostrevy::oracle::EstimateUTSPFixedLiteral(g, alphaIsOne);

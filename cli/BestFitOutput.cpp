@@ -6,9 +6,9 @@
 
 namespace ostrevy::cli {
 
-FitNotices ReportNotices(const TBetaCalcForm& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+FitNotices ReportNotices(const SampleStore& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
                          std::ostream& err) {
-  const std::span<const extended> values(sample.X.data() + 1, static_cast<std::size_t>(sample.DataCount));
+  const std::span<const extended> values = sample.Values();
   FitNotices notices = AnalyseFit(choice, start, outcome, values);
   for (const std::string& line : notices.Lines()) err << line << '\n';
   return notices;

@@ -8,14 +8,14 @@
 #include "analysis/Notices.h"
 #include "command/EstimateCommand.h"
 #include "command/FitSample.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy::cli {
 
 // The analysis of an estimate of the sample in `sample` (`outcome` holds its
 // status and, when done, its results), with its lines already written to
 // `err`.
-FitNotices ReportNotices(const TBetaCalcForm& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+FitNotices ReportNotices(const SampleStore& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
                          std::ostream& err);
 
 // `  "notices": [...]` and `  "best_fit": {...}` (indented as members of the

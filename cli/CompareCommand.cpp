@@ -132,11 +132,10 @@ std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareA
   return std::nullopt;
 }
 
-int RunCompare(const CompareArguments& arguments, const FitStart& start, const TBetaCalcForm& store, bool json,
+int RunCompare(const CompareArguments& arguments, const FitStart& start, const SampleStore& store, bool json,
                std::ostream& out) {
   FitWorkspace workspace;
-  LoadSample(workspace.Store,
-             std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
+  LoadSample(workspace.Store, store.Values());
   std::optional<Comparison> comparison = CompareModels(start, workspace);
   if (arguments.Bootstrap) {
     BootstrapRequest request;

@@ -29,7 +29,7 @@ std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareA
 // Prints the comparison of the sample in `store` (tab-separated with a
 // header, or a JSON array) on `out`. Returns the exit status: 0 when at least
 // one choice was fitted, 1 when every choice was refused or faulted.
-int RunCompare(const CompareArguments& arguments, const FitStart& start, const TBetaCalcForm& store, bool json,
+int RunCompare(const CompareArguments& arguments, const FitStart& start, const SampleStore& store, bool json,
                std::ostream& out);
 
 }  // namespace ostrevy

@@ -104,10 +104,10 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
 }
 
 std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, const EstimateInput& input,
-                                            const TBetaCalcForm& store, std::ostream& messages) {
+                                            const SampleStore& store, std::ostream& messages) {
   if (!request.Requested) return std::nullopt;
   const FitStart start{input.TextA, input.TextM, input.TextB, input.TextN};
-  const std::span<const extended> sample(store.X.data() + 1, static_cast<std::size_t>(store.DataCount));
+  const std::span<const extended> sample = store.Values();
   BootstrapResult result = RunBootstrap(input.Model, start, sample, request.Options, ReplicateControl{});
   const int total = request.Options.Replicates;
   if (result.Refused > 0) {

@@ -9,7 +9,7 @@
 
 #include "analysis/Bootstrap.h"
 #include "command/EstimateCommand.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy {
 
@@ -29,7 +29,7 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
 // (nothing otherwise), on all cores. Refused, faulted and unconverged
 // replicates are reported on `messages`, one line each.
 std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, const EstimateInput& input,
-                                            const TBetaCalcForm& store, std::ostream& messages);
+                                            const SampleStore& store, std::ostream& messages);
 
 // One line per estimated quantity, label<TAB>low<TAB>high, low and high the
 // percentile interval as the window's fields show numbers (both empty when

@@ -42,8 +42,8 @@ std::optional<std::string> TakeReportOption(std::vector<char*>& args, std::strin
   return std::nullopt;
 }
 
-bool WriteCliReport(const CliReport& report, const TBetaCalcForm& store, std::ostream& err) {
-  const std::span<const extended> values(store.X.data() + 1, static_cast<std::size_t>(store.DataCount));
+bool WriteCliReport(const CliReport& report, const SampleStore& store, std::ostream& err) {
+  const std::span<const extended> values = store.Values();
   const FitStart start{report.Input.TextA, report.Input.TextM, report.Input.TextB, report.Input.TextN};
   FitWorkspace workspace;
   LoadSample(workspace.Store, values);

@@ -10,7 +10,7 @@
 #include "analysis/Bootstrap.h"
 #include "analysis/Notices.h"
 #include "command/EstimateCommand.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy {
 
@@ -35,6 +35,6 @@ struct CliReport {
 
 // Compares the six model choices on the sample, then writes the report.
 // False, with the reason on `err`, when it could not be written.
-bool WriteCliReport(const CliReport& report, const TBetaCalcForm& store, std::ostream& err);
+bool WriteCliReport(const CliReport& report, const SampleStore& store, std::ostream& err);
 
 }  // namespace ostrevy

@@ -21,13 +21,14 @@
 #include "cli/StandardStreams.h"
 #include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
+#include "command/FitSample.h"
 #include "engine/Dist_Unit.h"
+#include "engine/Engine.h"
 #include "engine/Faults.h"
-#include "engine/GlobUnit.h"
 #include "analysis/StartValues.h"
-#include "sample/BetaCalcUnit.h"
 #include "sample/DelimitedText.h"
 #include "sample/SampleOrigin.h"
+#include "sample/SampleStore.h"
 
 namespace {
 
@@ -297,24 +298,20 @@ int Run(int argc, char** argv) {
     return RunBatch(job, std::cout, std::cerr);
   }
 
-  // The objects the window set would hold, created in the same order.
-  TDistForm DistForm;
-  TGlobForm GlobForm;
-  GlobForm.FormCreate();
-  TBetaCalcForm BetaCalcForm;
-  BetaCalcForm.FormCreate();
-  GlobForm.Connect(BetaCalcForm, DistForm);
+  // A sample store and an engine connected to it, with the start values.
+  FitWorkspace workspace;
+  SampleStore& store = workspace.Store;
 
   try {
     if (options.sample.Sort || options.sample.Column) {
       // Read here, on request, and stored only when every value read.
-      ReadSample(BetaCalcForm, options.file, options.sample);
+      ReadSample(store, options.file, options.sample);
     } else if (options.file == "-") {
       if (StandardInputClosed()) throw DataFileError("Standard input is closed");
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
-      BetaCalcForm.ReadOrderedDataFrom(STDIN_FILENO);
+      store.ReadOrderedDataFrom(STDIN_FILENO);
     } else {
-      BetaCalcForm.ReadOrderedDataFile(options.file);
+      store.ReadOrderedDataFile(options.file);
     }
   } catch (const DataFileError& error) {
     std::cerr << ErrorBoxText(error.what()) << '\n';
@@ -323,7 +320,7 @@ int Run(int argc, char** argv) {
 
   if (options.startFromData) {
     // Whatever of the start was not given, from the data.
-    if (const auto fromData = StartFromData(BetaCalcForm)) {
+    if (const auto fromData = StartFromData(store)) {
       if (!options.given.count("--a")) options.input.TextA = fromData->Text.A;
       if (!options.given.count("--m")) options.input.TextM = fromData->Text.M;
       if (!options.given.count("--b")) options.input.TextB = fromData->Text.B;
@@ -333,14 +330,14 @@ int Run(int argc, char** argv) {
 
   if (compare.Compare) {
     const FitStart start{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN};
-    return RunCompare(compare, start, BetaCalcForm, options.json, std::cout);
+    return RunCompare(compare, start, store, options.json, std::cout);
   }
 
   CollectingView view;
   FitOutcome outcome;  // what the notices need of the run
   int status = kExitSuccess;
   try {
-    if (RunEstimate(options.input, GlobForm, BetaCalcForm, view, outcome.Results) == EstimateOutcome::Refused) {
+    if (RunEstimate(options.input, workspace.Engine, view, outcome.Results) == EstimateOutcome::Refused) {
       return kExitRefused;
     }
     outcome.Status = FitStatus::Done;
@@ -352,10 +349,10 @@ int Run(int argc, char** argv) {
   }
   // Beside the estimate, or beside its fault: the fit offered and the notices.
   const FitNotices notices = cli::ReportNotices(
-      BetaCalcForm, SelectedModel(options.input),
+      store, SelectedModel(options.input),
       FitStart{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN}, outcome, std::cerr);
   const auto bootstrap =
-      status == kExitSuccess ? RunIntervals(intervals, options.input, BetaCalcForm, std::cerr) : std::nullopt;
+      status == kExitSuccess ? RunIntervals(intervals, options.input, store, std::cerr) : std::nullopt;
   // The summary of the fit the command wrote (none after a fault).
   const auto figures = summary.Requested && status == kExitSuccess
                            ? std::optional<SummaryFigures>(Summarize(outcome.Results.Fit, summary.Probabilities))
@@ -380,7 +377,7 @@ int Run(int argc, char** argv) {
     report.Probabilities = summary.Probabilities;
     report.Bootstrap = bootstrap ? &*bootstrap : nullptr;
     std::cout.flush();
-    if (!WriteCliReport(report, BetaCalcForm, std::cerr)) status = ostrevy::kExitOutputFailed;
+    if (!WriteCliReport(report, store, std::cerr)) status = ostrevy::kExitOutputFailed;
   }
   return status;
 }

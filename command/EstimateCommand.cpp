@@ -70,7 +70,7 @@ struct UnitEstimate {
 
 // Runs the one estimator the model choice selects on the standardised sample;
 // the log-likelihood of the standardised sample goes to engine.LogLik.
-UnitEstimate EstimateOnUnitScale(ModelChoice model, TGlobForm& engine) {
+UnitEstimate EstimateOnUnitScale(ModelChoice model, Engine& engine) {
   UnitEstimate unit;
   extended n = 2;
   switch (model) {
@@ -105,8 +105,8 @@ UnitEstimate EstimateOnUnitScale(ModelChoice model, TGlobForm& engine) {
 
 }  // namespace
 
-EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const TBetaCalcForm& store,
-                            EstimateView& view, EstimateResults& results) {
+EstimateOutcome RunEstimate(const EstimateInput& input, Engine& engine, EstimateView& view, EstimateResults& results) {
+  const SampleStore& store = engine.Store();
   // The four texts; n is not read for a triangular model. Every text that is
   // not a number is named, and then the command ends.
   const ModelChoice model = input.Model;
@@ -203,7 +203,7 @@ EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const
   // The wait label goes; a search stopped by its cap says so.
   wait.Hide();
   if (!unit.Converged) {
-    view.Inform(TGlobForm::NotConvergedMessage(unit.Iterations));
+    view.Inform(Engine::NotConvergedMessage(unit.Iterations));
   }
   return EstimateOutcome::Done;
 }

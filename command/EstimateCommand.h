@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/FittedDistribution.h"
+#include "command/FittedDistribution.h"
 #include "command/ModelChoice.h"
-#include "engine/GlobUnit.h"
-#include "sample/BetaCalcUnit.h"
+#include "engine/Engine.h"
+#include "sample/SampleStore.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -75,11 +75,12 @@ enum class EstimateOutcome {
   Refused,  // the input was refused in an information box; no field written
 };
 
-// Runs the command. Arithmetic faults (ArithmeticFault) propagate to the
+// Runs the command on the engine and the sample store it is connected to
+// (Engine::Connect), so the sample checked is the sample estimated.
+// Arithmetic faults (ArithmeticFault) propagate to the
 // caller after the wait label has been hidden again; the fields written
 // before the fault keep their new texts.
-EstimateOutcome RunEstimate(const EstimateInput& input, TGlobForm& engine, const TBetaCalcForm& store,
-                            EstimateView& view, EstimateResults& results);
+EstimateOutcome RunEstimate(const EstimateInput& input, Engine& engine, EstimateView& view, EstimateResults& results);
 
 // The text the general error handler shows for an error: a full stop is
 // added when the last character's code is above that of the full stop.

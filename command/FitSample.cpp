@@ -39,7 +39,7 @@ std::string FitOutcome::Message() const {
   return joined;
 }
 
-FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engine, const TBetaCalcForm& store) {
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine) {
   EstimateInput input;
   input.TextA = start.A;
   input.TextM = start.M;
@@ -49,7 +49,7 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engin
   FitOutcome outcome;
   CollectingView view(outcome);
   try {
-    const EstimateOutcome ran = RunEstimate(input, engine, store, view, outcome.Results);
+    const EstimateOutcome ran = RunEstimate(input, engine, view, outcome.Results);
     outcome.Status = ran == EstimateOutcome::Done ? FitStatus::Done : FitStatus::Refused;
   } catch (const ArithmeticFault& fault) {
     outcome.Status = FitStatus::Fault;
@@ -59,10 +59,10 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engin
 }
 
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace) {
-  return FitSample(choice, start, workspace.Engine, workspace.Store);
+  return FitSample(choice, start, workspace.Engine);
 }
 
-void LoadSample(TBetaCalcForm& store, std::span<const extended> values) {
+void LoadSample(SampleStore& store, std::span<const extended> values) {
   if (values.size() > static_cast<std::size_t>(kMaxSampleSize)) {
     throw DataFileError("The data file holds more than 10000 values");
   }

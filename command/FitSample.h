@@ -7,8 +7,8 @@
 
 #include "command/EstimateCommand.h"
 #include "engine/Dist_Unit.h"
-#include "engine/GlobUnit.h"
-#include "sample/BetaCalcUnit.h"
+#include "engine/Engine.h"
+#include "sample/SampleStore.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -52,9 +52,9 @@ struct FitOutcome {
 // One thread's own engine: a sample store and the engine connected to it.
 // Work in parallel uses one workspace per thread and shares none.
 struct FitWorkspace {
-  TBetaCalcForm Store;
+  SampleStore Store;
   TDistForm Dist;
-  TGlobForm Engine;
+  ostrevy::Engine Engine;
   FitWorkspace() {
     Engine.FormCreate();
     Engine.Connect(Store, Dist);
@@ -63,16 +63,16 @@ struct FitWorkspace {
   FitWorkspace& operator=(const FitWorkspace&) = delete;
 };
 
-// Runs one estimate of the sample in `store` on `engine`, which must be
-// connected to that store (TGlobForm::Connect). Never throws for a refusal or
-// an arithmetic fault: both come back in the outcome.
-FitOutcome FitSample(ModelChoice choice, const FitStart& start, TGlobForm& engine, const TBetaCalcForm& store);
+// Runs one estimate of the sample in the store `engine` is connected to
+// (Engine::Connect). Never throws for a refusal or an arithmetic fault: both
+// come back in the outcome.
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine);
 // Likewise on a workspace's own store and engine.
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
 
 // Puts values into the store as a read of an ordered data file would leave
 // them: sorted ascending, DataCount set. Throws DataFileError when there are
 // more than kMaxSampleSize values or a value is not finite.
-void LoadSample(TBetaCalcForm& store, std::span<const extended> values);
+void LoadSample(SampleStore& store, std::span<const extended> values);
 
 }  // namespace ostrevy

@@ -1,5 +1,5 @@
 // Fixed-support triangular and TSP estimation on the standardised sample.
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/Literal.h"
 #include "engine/LogMFast.h"
 #include "engine/WorkCancel.h"
@@ -9,25 +9,23 @@ namespace ostrevy {
 // Log product at the threshold Z[r] over lo..hi: the left terms
 // ln((Z[i] - Lower) / d1), then the right terms ln((Upper - Z[i]) / d2), each
 // added to the running sum in increasing index order. Z[r] adds no term.
-extended TGlobForm::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower,
-                         extended Upper) const {
-  return LogProduct(CheckedMode{}, *this, lo, r - 1, r + 1, hi, Z[r], Lower, Upper);
+extended Engine::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper) const {
+  return LiteralLogM(Standardised(), r, lo, hi, Lower, Upper);
 }
 
 // Log product at a threshold M with Z[k] <= M <= Z[k+1]: left terms over
 // lo..k, right terms over k+1..hi.
-extended TGlobForm::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
-                           extended Upper) const {
-  return LogProduct(CheckedMode{}, *this, lo, k, k + 1, hi, M, Lower, Upper);
+extended Engine::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
+                        extended Upper) const {
+  return LiteralLogMAt(Standardised(), k, lo, hi, M, Lower, Upper);
 }
 
 // Largest LogM over r = lo..hi; on equal values the smallest r wins. The
 // running-sum form (LogMFast.h) returns the same value and R.
-extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
-                            std::int32_t& R) const {
+extended Engine::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& R) const {
   PollCancel();
-  TLowerBoundSums& sums = scratch_.lowerBound;
-  sums.Reset(*this, lo, hi, Lower);
+  LowerBoundSums& sums = scratch_.lowerBound;
+  sums.Reset(Standardised(), lo, hi, Lower);
   return sums.MaxLogM(Upper, R);
 }
 
@@ -35,48 +33,48 @@ extended TGlobForm::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, ex
 // 0 below z_1, then for each r the sample value or the fraction r/s that lies
 // in or next to [z_r, z_(r+1)], and 1 above z_s; on equal values the earliest
 // candidate wins. The running-sum form returns the same value, K and M.
-extended TGlobForm::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
-                            std::int32_t& K, extended& M) const {
+extended Engine::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& K,
+                         extended& M) const {
   PollCancel();
   // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
-  if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(*this, lo, hi, Lower, Upper, K, M);
-  TUnitIntervalSums& sums = scratch_.unitInterval;
-  sums.Reset(*this, hi);
+  if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(Standardised(), lo, hi, Lower, Upper, K, M);
+  UnitIntervalSums& sums = scratch_.unitInterval;
+  sums.Reset(Standardised(), hi);
   return sums.MinLogM(K, M);
 }
 
 // The n >= 1 branch: m at the sample value with the largest log product,
 // n = -s / MaxLogM kept at 1 or above (or n = 2 for the triangular model).
-void TGlobForm::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
+void Engine::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
   std::int32_t R = 0;
   const extended v = MaxLogM(1, SampleSize, 0, 1, R);
-  FinishUnimodal(*this, v, R, NIsTwo, M, N, LogLik);
+  FinishUnimodal(Standardised(), v, R, NIsTwo, M, N, LogLik);
 }
 
 // The n <= 1 branch: m where the log product is smallest over [0, 1],
 // n = -s / MinLogM kept at 1 or below.
-void TGlobForm::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
+void Engine::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
   std::int32_t K = 0;
   const extended v = MinLogM(1, SampleSize, 0, 1, K, M);
-  FinishUShaped(*this, v, N, LogLik);
+  FinishUShaped(Standardised(), v, N, LogLik);
 }
 
 // Both branches, in this order; on equal log-likelihoods the n <= 1 branch
 // wins. A fault in either leaves the out-arguments unwritten. The two branches
 // share the logarithms of Z[i] and 1 - Z[i] (their results are those of
 // MaxLogM and MinLogM all the same).
-void TGlobForm::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+void Engine::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
   PollCancel();
-  TUnitIntervalSums& sums = scratch_.unitInterval;
-  sums.Reset(*this, SampleSize);
+  UnitIntervalSums& sums = scratch_.unitInterval;
+  sums.Reset(Standardised(), SampleSize);
   extended M1 = 0, N1 = 0, L1 = 0;
   std::int32_t R = 0;
   const extended v1 = sums.MaxLogM(R);
-  FinishUnimodal(*this, v1, R, false, M1, N1, L1);
+  FinishUnimodal(Standardised(), v1, R, false, M1, N1, L1);
   extended M2 = 0, N2 = 0, L2 = 0;
   std::int32_t K = 0;
   const extended v2 = sums.MinLogM(K, M2);
-  FinishUShaped(*this, v2, N2, L2);
+  FinishUShaped(Standardised(), v2, N2, L2);
   PickTSPBranch(M1, N1, L1, M2, N2, L2, M, N, LogLik);
 }
 

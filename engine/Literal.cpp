@@ -2,12 +2,12 @@
 
 namespace ostrevy {
 
-extended LiteralMaxLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+extended LiteralMaxLogM(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                         std::int32_t& R) {
-  extended best = g.LogM(lo, lo, hi, Lower, Upper);
+  extended best = LiteralLogM(z, lo, lo, hi, Lower, Upper);
   R = lo;
   for (std::int32_t r = lo + 1; r <= hi; ++r) {
-    const extended v = g.LogM(r, lo, hi, Lower, Upper);
+    const extended v = LiteralLogM(z, r, lo, hi, Lower, Upper);
     if (best < v) {
       best = v;
       R = r;
@@ -16,11 +16,11 @@ extended LiteralMaxLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, ex
   return best;
 }
 
-extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+extended LiteralMinLogM(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                         std::int32_t& K, extended& M) {
   const std::int32_t s = hi;
-  const auto& Z = g.Z;
-  extended best = g.LogMAt(0, lo, s, 0, Lower, Upper);
+  const StandardisedSample Z = z;
+  extended best = LiteralLogMAt(z, 0, lo, s, 0, Lower, Upper);
   K = 0;
   M = 0;
   for (std::int32_t r = 1; r <= s; ++r) {
@@ -28,19 +28,19 @@ extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, ex
     extended v = 0;
     extended c = 0;
     if (r == s) {
-      v = g.LogMAt(s, lo, s, q, Lower, Upper);
+      v = LiteralLogMAt(z, s, lo, s, q, Lower, Upper);
       c = 1;
     } else {
       if (Z[r] > q) {
-        v = g.LogM(r, lo, s, Lower, Upper);
+        v = LiteralLogM(z, r, lo, s, Lower, Upper);
         c = Z[r];
       }
       if (Z[r + 1] < q) {
-        v = g.LogM(r + 1, lo, s, Lower, Upper);
+        v = LiteralLogM(z, r + 1, lo, s, Lower, Upper);
         c = Z[r + 1];
       }
       if (!(Z[r] > q) && !(Z[r + 1] < q)) {
-        v = g.LogMAt(r, lo, s, q, Lower, Upper);
+        v = LiteralLogMAt(z, r, lo, s, q, Lower, Upper);
         c = q;
       }
     }
@@ -53,10 +53,10 @@ extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, ex
   return best;
 }
 
-void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
+void FinishUnimodal(StandardisedSample z, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
                     extended& LogLik) {
-  const std::int32_t s = g.SampleSize;
-  M = g.Z[R];
+  const std::int32_t s = SizeOf(z);
+  M = z[R];
   if (NIsTwo)
     N = 2;
   else
@@ -65,8 +65,8 @@ void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo,
   LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));
 }
 
-void FinishUShaped(const TGlobForm& g, extended v, extended& N, extended& LogLik) {
-  const std::int32_t s = g.SampleSize;
+void FinishUShaped(StandardisedSample z, extended v, extended& N, extended& LogLik) {
+  const std::int32_t s = SizeOf(z);
   N = Div(static_cast<extended>(-s), v);
   if (N > 1) N = 1;
   LogLik = Checked(Checked(Ln(N) * s) + Checked((N - 1) * v));

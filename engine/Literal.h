@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/Faults.h"
-#include "engine/GlobUnit.h"
+#include "engine/StandardisedSample.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -20,10 +20,9 @@ namespace ostrevy {
 // ProvenMode where the screening has shown that no step can fault: the same
 // operations, hence the same value.
 template <class Mode>
-extended LogProduct(Mode, const TGlobForm& g, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin,
+extended LogProduct(Mode, StandardisedSample Z, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin,
                     std::int32_t hi, extended t, extended Lower, extended Upper) {
   constexpr bool k = Mode::value;
-  const auto& Z = g.Z;
   extended sum = 0;
   const extended d1 = CheckedIf<k>(t - Lower);
   for (std::int32_t i = lo; i <= leftEnd; ++i)
@@ -34,14 +33,25 @@ extended LogProduct(Mode, const TGlobForm& g, std::int32_t lo, std::int32_t left
   return sum;
 }
 
+// LogM and LogMAt of the engine: the log product at the threshold Z[r] (left
+// lo..r-1, right r+1..hi), or at M (left lo..k, right k+1..hi), checked.
+inline extended LiteralLogM(StandardisedSample Z, std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower,
+                            extended Upper) {
+  return LogProduct(CheckedMode{}, Z, lo, r - 1, r + 1, hi, Z[r], Lower, Upper);
+}
+inline extended LiteralLogMAt(StandardisedSample Z, std::int32_t k, std::int32_t lo, std::int32_t hi, extended M,
+                              extended Lower, extended Upper) {
+  return LogProduct(CheckedMode{}, Z, lo, k, k + 1, hi, M, Lower, Upper);
+}
+
 // Largest LogM(r, lo, hi, Lower, Upper) over r = lo..hi; R is the first
 // index attaining it.
-extended LiteralMaxLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+extended LiteralMaxLogM(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                         std::int32_t& R);
 
 // Smallest log product over one candidate threshold per gap (see
-// TGlobForm::MinLogM); K and M are the first candidate attaining it.
-extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+// Engine::MinLogM); K and M are the first candidate attaining it.
+extended LiteralMinLogM(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                         std::int32_t& K, extended& M);
 
 // ---- The steps after the log products, the same for both forms ----
@@ -49,12 +59,12 @@ extended LiteralMinLogM(const TGlobForm& g, std::int32_t lo, std::int32_t hi, ex
 // The n >= 1 branch once v = MaxLogM(1, s, 0, 1) and its index R are known:
 // m = Z[R], n = -s / v (or 2) kept at 1 or above, and the log-likelihood at
 // (m, n).
-void FinishUnimodal(const TGlobForm& g, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
+void FinishUnimodal(StandardisedSample z, extended v, std::int32_t R, bool NIsTwo, extended& M, extended& N,
                     extended& LogLik);
 
 // The n <= 1 branch once v = MinLogM(1, s, 0, 1) is known: n = -s / v kept at
 // 1 or below, and the log-likelihood.
-void FinishUShaped(const TGlobForm& g, extended v, extended& N, extended& LogLik);
+void FinishUShaped(StandardisedSample z, extended v, extended& N, extended& LogLik);
 
 // The TSP estimate from its two branches (1: n >= 1, 2: n <= 1); on equal
 // log-likelihoods the n <= 1 branch wins.

@@ -16,7 +16,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "engine/GlobUnit.h"
 #include "engine/Literal.h"
 #include "engine/NearTies.h"
 #include "engine/WorkCancel.h"
@@ -66,28 +65,27 @@ double BoundFactor(std::int32_t n) {
 // (threshold M, left lo..k, right k+1..hi) on a screened sample, where no term
 // can fault (ScreenLn's range): the same operations in the same order without
 // the checks, hence the same value.
-extended PlainSum(const TGlobForm& g, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin,
-                  std::int32_t hi, extended threshold, extended Lower, extended Upper) {
-  return LogProduct(ProvenMode{}, g, lo, leftEnd, rightBegin, hi, threshold, Lower, Upper);
+extended PlainSum(StandardisedSample z, std::int32_t lo, std::int32_t leftEnd, std::int32_t rightBegin, std::int32_t hi,
+                  extended threshold, extended Lower, extended Upper) {
+  return LogProduct(ProvenMode{}, z, lo, leftEnd, rightBegin, hi, threshold, Lower, Upper);
 }
 
 }  // namespace
 
-// ---- TLowerBoundSums ----
+// ---- LowerBoundSums ----
 
-TLowerBoundSums::TLowerBoundSums(const TGlobForm& engine, std::int32_t lo, std::int32_t hi,
-                                 extended Lower) {
-  Reset(engine, lo, hi, Lower);
+LowerBoundSums::LowerBoundSums(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower) {
+  Reset(z, lo, hi, Lower);
 }
 
-void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower) {
-  engine_ = &engine;
+void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower) {
+  z_ = z;
   lo_ = lo;
   hi_ = hi;
   partners_ = false;
   const std::int32_t n = hi - lo + 1;
   if (n > 0) {
-    const auto& Z = engine.Z;
+    const StandardisedSample Z = z;
     for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dLeft_, &dRight_, &value_, &bound_}) v->resize(n);
     // The running sums over the right logarithms want zeros past n.
     for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
@@ -102,13 +100,13 @@ void TLowerBoundSums::Reset(const TGlobForm& engine, std::int32_t lo, std::int32
   SetLower(Lower);
 }
 
-void TLowerBoundSums::SetLower(extended Lower) {
+void LowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
   screenable_ = false;
   prepared_ = false;
   const std::int32_t n = hi_ - lo_ + 1;
   if (n <= 0) return;
-  const auto& Z = engine_->Z;
+  const StandardisedSample Z = z_;
   double lh = 0, ll = 0;
   leftDistances_ = split_.exact && screen::Split(Lower, lh, ll) &&
                    screen::DistanceLogs(split_, n, lh, ll, false, dLeft_.data(), lnLeft_.data());
@@ -127,11 +125,11 @@ void TLowerBoundSums::SetLower(extended Lower) {
   screenable_ = true;
 }
 
-extended TLowerBoundSums::UpperBoundLimit() const {
-  const TGlobForm& g = *engine_;
+extended LowerBoundSums::UpperBoundLimit() const {
+  const StandardisedSample g = z_;
   const std::int32_t n = hi_ - lo_ + 1;
-  if (!screenable_ || !leftDistances_ || lo_ != 1 || n < 2) return g.UpperBoundLimit(lo_, hi_, lower_);
-  const auto& Z = g.Z;
+  if (!screenable_ || !leftDistances_ || lo_ != 1 || n < 2) return UpperBoundLimitOf(g, lo_, hi_, lower_);
+  const StandardisedSample Z = g;
   if (!partners_) {
     partners_ = true;
     partner_.resize(n);
@@ -160,11 +158,11 @@ extended TLowerBoundSums::UpperBoundLimit() const {
       found = true;
     }
   }
-  if (!found) return g.UpperBoundLimit(lo_, hi_, lower_);  // no pair: the refusal
+  if (!found) return UpperBoundLimitOf(g, lo_, hi_, lower_);  // no pair: the refusal
   return best;
 }
 
-bool TLowerBoundSums::PrepareUpper(extended Upper) const {
+bool LowerBoundSums::PrepareUpper(extended Upper) const {
   if (!screenable_) return false;
   if (prepared_ && upper_ == Upper) return true;
   prepared_ = false;
@@ -173,7 +171,7 @@ bool TLowerBoundSums::PrepareUpper(extended Upper) const {
   distances_ = split_.exact && screen::Split(Upper, uh, ul) &&
                screen::DistanceLogs(split_, n, uh, ul, true, dRight_.data(), lnRight_.data());
   if (!distances_) {
-    const auto& Z = engine_->Z;
+    const StandardisedSample Z = z_;
     for (std::int32_t j = 0; j < n; ++j)
       if (!ScreenLn(Upper - Z[lo_ + j], lnRight_[j])) return false;
   }
@@ -183,15 +181,15 @@ bool TLowerBoundSums::PrepareUpper(extended Upper) const {
   return true;
 }
 
-TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const {
+LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   Enclosure e;
   auto literal = [&] {
-    e.low = e.high = LiteralMaxLogM(*engine_, lo_, hi_, lower_, Upper, e.R);
+    e.low = e.high = LiteralMaxLogM(z_, lo_, hi_, lower_, Upper, e.R);
     e.exact = true;
     return e;
   };
   if (!PrepareUpper(Upper)) return literal();
-  const auto& Z = engine_->Z;
+  const StandardisedSample Z = z_;
   const std::int32_t n = hi_ - lo_ + 1;
 
   // Screening values of the candidates: no candidate whose value plus bound
@@ -263,7 +261,7 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
       literal[i] = 0x1p-64L * (n + 4) * (static_cast<extended>(bound_[near[i]]) / factor) * 2;
     }
     std::vector<extended> diff, err;
-    LogProductDifferences(*engine_, lo_, hi_, lower_, Upper, c, diff, err);
+    LogProductDifferences(z_, lo_, hi_, lower_, Upper, c, diff, err);
     std::int32_t best = 0;
     const std::vector<std::int32_t> open = StillOpen(diff, err, literal, true, best);
     if (static_cast<std::int32_t>(open.size()) > maxLiteral_) {
@@ -284,7 +282,7 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
   for (const std::int32_t j : near) {
     PollCancel();
     const std::int32_t r = lo_ + j;
-    const extended v = PlainSum(*engine_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
+    const extended v = PlainSum(z_, lo_, r - 1, r + 1, hi_, Z[r], lower_, Upper);
     if (!have || best < v) {
       best = v;
       bestR = r;
@@ -297,7 +295,7 @@ TLowerBoundSums::Enclosure TLowerBoundSums::EncloseMaxLogM(extended Upper) const
   return e;
 }
 
-void TLowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
+void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
   // The candidate's value from the screening logarithms, summed in extended.
   // Each logarithm lies within 5 ud + 2 ud |l| of the exact one, so the sum
   // of exact logarithms lies within 10 n ud + 2 ud mag of these (each
@@ -329,7 +327,7 @@ void TLowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) c
   high = sum + slack;
 }
 
-TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
+LowerBoundSums::Enclosure LowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
   if (e.exact || !prepared_ || upper_ != Upper) return e;
   extended low = 0, high = 0;
   NarrowSum(e.R - lo_, low, high);
@@ -339,14 +337,14 @@ TLowerBoundSums::Enclosure TLowerBoundSums::Narrow(const Enclosure& e, extended 
   return out;
 }
 
-extended TLowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
+extended LowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
   const Enclosure e = EncloseMaxLogM(Upper);
   R = e.R;
   if (e.exact) return e.low;
-  return PlainSum(*engine_, lo_, R - 1, R + 1, hi_, engine_->Z[R], lower_, Upper);
+  return PlainSum(z_, lo_, R - 1, R + 1, hi_, z_[R], lower_, Upper);
 }
 
-bool TLowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const {
+bool LowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const {
   if (!prepared_ || !distances_ || upper_ != Upper || R < lo_ || R > hi_) return false;
   const std::int32_t n = hi_ - lo_ + 1;
   double sum = 0, slack = 0;
@@ -356,15 +354,15 @@ bool TLowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended&
   return true;
 }
 
-// ---- TUnitIntervalSums ----
+// ---- UnitIntervalSums ----
 
-void TUnitIntervalSums::Reset(const TGlobForm& engine, std::int32_t s) {
-  engine_ = &engine;
+void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
+  z_ = z;
   s_ = s;
   screenable_ = false;
-  sums_.Reset(engine, 1, s, 0);
+  sums_.Reset(z, 1, s, 0);
   if (s < 1 || !sums_.PrepareUpper(1)) return;
-  const auto& Z = engine.Z;
+  const StandardisedSample Z = z;
   const std::vector<double>& lnZ = sums_.LeftLogs();
   const std::vector<double>& ln1Z = sums_.RightLogs();
   for (auto* v : {&lnZ_, &ln1Z_, &left_, &magL_, &right_, &magR_, &value_, &bound_}) v->resize(s + 1);
@@ -386,13 +384,13 @@ void TUnitIntervalSums::Reset(const TGlobForm& engine, std::int32_t s) {
   screenable_ = true;
 }
 
-extended TUnitIntervalSums::MaxLogM(std::int32_t& R) const { return sums_.MaxLogM(1, R); }
+extended UnitIntervalSums::MaxLogM(std::int32_t& R) const { return sums_.MaxLogM(1, R); }
 
-extended TUnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
-  const TGlobForm& g = *engine_;
+extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
+  const StandardisedSample g = z_;
   const std::int32_t s = s_;
   if (!screenable_) return LiteralMinLogM(g, 1, s, 0, 1, K, M);
-  const auto& Z = g.Z;
+  const StandardisedSample Z = g;
 
   // The candidate at position r = 0..s, chosen by the same tests in the same
   // order as the candidate-by-candidate form: the threshold 0 (r = 0), the

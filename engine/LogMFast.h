@@ -4,15 +4,14 @@
 
 #include "engine/NearTies.h"
 #include "engine/ScreenKernels.h"
+#include "engine/StandardisedSample.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
 
-class TGlobForm;
-
 // MaxLogM for one sample and one lower bound, with any number of upper bounds.
 //
-//   TLowerBoundSums sums(GlobForm, lo, hi, Lower);   // once per lower bound
+//   LowerBoundSums sums(z, lo, hi, Lower);          // once per lower bound
 //   std::int32_t R;
 //   extended v = sums.MaxLogM(Upper, R);             // for each trial upper bound
 //
@@ -22,16 +21,16 @@ class TGlobForm;
 // arithmetic fault on a degenerate sample.
 // The sums hold ln(Z[i] - Lower) for i = lo..hi and their running sums, so a
 // call costs O(hi - lo) logarithms instead of the O((hi - lo)^2) of forming
-// every candidate's sum afresh. They read the engine's Z when built and on
-// every call: Z[lo..hi] must not change while they are in use (build anew, or
+// every candidate's sum afresh. They read the sample z when built and on
+// every call: z[lo..hi] must not change while they are in use (build anew, or
 // Reset, after it does). Not for concurrent use (one scratch area).
-class TLowerBoundSums {
+class LowerBoundSums {
  public:
-  TLowerBoundSums() = default;  // empty: Reset before use
-  TLowerBoundSums(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
+  LowerBoundSums() = default;  // empty: Reset before use
+  LowerBoundSums(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower);
 
   // Rebuilds the sums for another range or lower bound, keeping the storage.
-  void Reset(const TGlobForm& engine, std::int32_t lo, std::int32_t hi, extended Lower);
+  void Reset(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower);
   // Another lower bound over the same range of unchanged sample values.
   void SetLower(extended Lower);
 
@@ -66,7 +65,7 @@ class TLowerBoundSums {
   // [low, high] and forming it raises no fault.
   bool EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const;
 
-  // engine.UpperBoundLimit(lo, hi, Lower), the same value and faults,
+  // UpperBoundLimitOf(z, lo, hi, Lower), the same value and faults,
   // forming in extended only the pairs that the screening leaves open.
   extended UpperBoundLimit() const;
 
@@ -83,7 +82,7 @@ class TLowerBoundSums {
   extended lower() const { return lower_; }
 
  private:
-  const TGlobForm* engine_ = nullptr;
+  StandardisedSample z_;
   std::int32_t lo_ = 1;
   std::int32_t hi_ = 0;
   extended lower_ = 0;
@@ -124,24 +123,24 @@ class TLowerBoundSums {
 // the two branches of the TSP estimate. The results (value bit for bit, R, K,
 // M, faults) are those of the literal forms LiteralMaxLogM(1, s, 0, 1) and
 // LiteralMinLogM(1, s, 0, 1). Same conditions of use as above.
-class TUnitIntervalSums {
+class UnitIntervalSums {
  public:
-  TUnitIntervalSums() = default;  // empty: Reset before use
-  TUnitIntervalSums(const TGlobForm& engine, std::int32_t s) { Reset(engine, s); }
+  UnitIntervalSums() = default;  // empty: Reset before use
+  UnitIntervalSums(StandardisedSample z, std::int32_t s) { Reset(z, s); }
 
-  void Reset(const TGlobForm& engine, std::int32_t s);
+  void Reset(StandardisedSample z, std::int32_t s);
 
   extended MaxLogM(std::int32_t& R) const;
   extended MinLogM(std::int32_t& K, extended& M) const;
 
  private:
-  const TGlobForm* engine_ = nullptr;
+  StandardisedSample z_;
   std::int32_t s_ = 0;
   bool screenable_ = false;               // every Z[i] and 1 - Z[i] is in the screening range
   std::vector<double> lnZ_, ln1Z_;        // ln Z[i], ln(1 - Z[i]) for i = 1..s
   std::vector<double> left_, magL_;       // sums of lnZ_ and |lnZ_| over 1..j, j = 0..s
   std::vector<double> right_, magR_;      // sums of ln1Z_ and |ln1Z_| over j+1..s
-  TLowerBoundSums sums_;                  // MaxLogM(1, s, 0, 1) and the logarithms
+  LowerBoundSums sums_;                   // MaxLogM(1, s, 0, 1) and the logarithms
   std::vector<std::int32_t> runStart_;    // first index of the run of equal values holding i
   mutable std::vector<double> value_;     // per candidate: screening value
   mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
@@ -149,6 +148,11 @@ class TUnitIntervalSums {
 
 // The bracket limit of one pair (k, j) of the support search:
 // (Z[j] - d Z[k]) / (1 - d), d = ((Z[k] - a) / (Z[j] - a))^(k / (cnt - k)).
-extended UpperLimitOfPair(const TGlobForm& g, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a);
+extended UpperLimitOfPair(StandardisedSample Z, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a);
+
+// Upper end of the bracket for b given a over z[lo..hi]: the largest bracket
+// limit over the pairs; pairs of equal values are passed over. Refuses a
+// sample without two distinct values (Engine::UpperBoundLimit).
+extended UpperBoundLimitOf(StandardisedSample Z, std::int32_t lo, std::int32_t hi, extended a);
 
 }  // namespace ostrevy

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/GlobUnit.h"
-
 namespace ostrevy {
 namespace {
 
@@ -27,9 +25,8 @@ extended LnQuotient(extended num, extended den, extended delta, extended& err) {
 
 }  // namespace
 
-void LogProductDifferences(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+void LogProductDifferences(StandardisedSample Z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                            const std::vector<Threshold>& c, std::vector<extended>& diff, std::vector<extended>& err) {
-  const auto& Z = g.Z;
   diff.assign(c.size(), 0);
   err.assign(c.size(), 0);
   for (std::size_t m = 1; m < c.size(); ++m) {

@@ -16,11 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/StandardisedSample.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
-
-class TGlobForm;
 
 // Most candidates within the rounding bound of the best that are still formed
 // afresh and compared in the original order (so the result is bit for bit
@@ -41,7 +40,7 @@ struct Threshold {
 
 // For thresholds c[0], c[1], ... ascending in t and k: diff[m] is the log
 // product at c[m] minus the one at c[0], and err[m] a bound on its error.
-void LogProductDifferences(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
+void LogProductDifferences(StandardisedSample Z, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper,
                            const std::vector<Threshold>& c, std::vector<extended>& diff, std::vector<extended>& err);
 
 // The candidates that may still win after the differences: those m whose

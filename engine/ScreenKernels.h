@@ -61,13 +61,13 @@ std::int32_t CountNear(const double* value, const double* bound, const double* p
 // The sum behind the slope in b, sum over j = r+1..n-1 of
 // (z[j] - z[r]) / (d[r] d[j]), with d the distances that DistanceLogs gave
 // for an upper bound t: sum, and a slack such that the sum formed in extended
-// from the unsplit values (TGlobForm::SumDUpper) lies in [sum - slack,
+// from the unsplit values (Engine::SumDUpper) lies in [sum - slack,
 // sum + slack].
 void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const double* d, double& sum,
                      double& slack);
 
 // Bounds on the values that the bracket limit for the upper bound compares
-// (TGlobForm::UpperBoundLimit): for each k in [0, n - 1) with a partner j =
+// (Engine::UpperBoundLimit): for each k in [0, n - 1) with a partner j =
 // partner[k] >= 0 (the first later index whose value differs), the value
 // v_k = (z_j - d z_k) / (1 - d), d = ((z_k - a) / (z_j - a))^p,
 // p = (first + k) / (cnt - first - k), formed in extended, lies in

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 
 namespace ostrevy {
 
-const TDistForm& TGlobForm::DistForm() const {
-  if (dist_ == nullptr) throw std::logic_error("TGlobForm is not connected to a density holder");
+const TDistForm& Engine::DistForm() const {
+  if (dist_ == nullptr) throw std::logic_error("Engine is not connected to a density holder");
   return *dist_;
 }
 
 // ln f(z_i) summed over the whole sample 1..SampleSize in index order.
-extended TGlobForm::TSPLogLik(extended a, extended m, extended b, extended n) const {
+extended Engine::TSPLogLik(extended a, extended m, extended b, extended n) const {
   const TDistForm& dist = DistForm();
   extended sum = 0;
   for (std::int32_t i = 1; i <= SampleSize; ++i) sum = Checked(sum + Ln(dist.TSPDensity(Z[i], a, m, b, n)));
@@ -23,7 +23,7 @@ extended TGlobForm::TSPLogLik(extended a, extended m, extended b, extended n) co
 }
 
 // Sum over i = lo..r-1 of (z_i - z_r) / ((z_r - a)(z_i - a)); 0 when r = lo.
-extended TGlobForm::SumDLower(std::int32_t r, std::int32_t lo, extended a) const {
+extended Engine::SumDLower(std::int32_t r, std::int32_t lo, extended a) const {
   const extended zr = Z[r];
   const extended dr = Checked(zr - a);
   extended sum = 0;
@@ -38,7 +38,7 @@ extended TGlobForm::SumDLower(std::int32_t r, std::int32_t lo, extended a) const
 // except a divisor beyond the range, whose quotient is merely 0: the divisors
 // are summed as well, and their sum is then not finite (it may also overflow
 // on its own, which costs only the checked run).
-extended TGlobForm::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
+extended Engine::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
   extended out = 0;
   FastThenChecked([&](auto mode) {
     constexpr bool kChecked = decltype(mode)::value;
@@ -57,11 +57,11 @@ extended TGlobForm::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const
   return out;
 }
 
-extended TGlobForm::DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
+extended Engine::DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
   return Checked(Exp(L) * SumDLower(r, lo, a));
 }
 
-extended TGlobForm::DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const {
+extended Engine::DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const {
   return Checked(Exp(L) * SumDUpper(r, hi, b));
 }
 
@@ -77,15 +77,15 @@ extended SlopeTerm(std::int32_t cnt, bool NIsTwo, extended S, extended L) {
 
 }  // namespace
 
-extended TGlobForm::DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L,
-                                  extended a, extended b) const {
+extended Engine::DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                               extended b) const {
   const std::int32_t cnt = hi - lo + 1;
   const extended t = SlopeTerm(cnt, NIsTwo, S, L);
   return Checked(t + Div(static_cast<extended>(cnt), Checked(b - a)));
 }
 
-extended TGlobForm::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L,
-                                  extended a, extended b) const {
+extended Engine::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                               extended b) const {
   const std::int32_t cnt = hi - lo + 1;
   const extended t = SlopeTerm(cnt, NIsTwo, S, L);
   return Checked(t - Div(static_cast<extended>(cnt), Checked(b - a)));
@@ -96,14 +96,13 @@ extended TGlobForm::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo,
 // is the b at which LogM(k) and LogM(j) meet. The largest v is the bracket's
 // upper end. A pair whose partner equals z_k (the top values tie) has no such
 // b and is passed over.
-extended UpperLimitOfPair(const TGlobForm& g, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a) {
-  const auto& Z = g.Z;
+extended UpperLimitOfPair(StandardisedSample Z, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a) {
   const extended p = Div(static_cast<extended>(k), static_cast<extended>(cnt - k));
   const extended d = Exp(Checked(p * Ln(Div(Checked(Z[k] - a), Checked(Z[j] - a)))));
   return Div(Checked(Z[j] - Checked(d * Z[k])), Checked(1 - d));
 }
 
-extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
+extended UpperBoundLimitOf(StandardisedSample Z, std::int32_t lo, std::int32_t hi, extended a) {
   bool found = false;
   extended best = 0;
   // The partner index never decreases with k, so one pointer serves every k.
@@ -112,7 +111,7 @@ extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a
     if (j < k + 1) j = k + 1;
     while (Z[j] == Z[k] && j < hi) ++j;
     if (Z[j] == Z[k]) continue;
-    const extended v = UpperLimitOfPair(*this, k, j, hi - lo + 1, a);
+    const extended v = UpperLimitOfPair(Z, k, j, hi - lo + 1, a);
     if (!found || best < v) {
       best = v;
       found = true;
@@ -120,6 +119,10 @@ extended TGlobForm::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a
   }
   if (!found) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
   return best;
+}
+
+extended Engine::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
+  return UpperBoundLimitOf(Standardised(), lo, hi, a);
 }
 
 }  // namespace ostrevy

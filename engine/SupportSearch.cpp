@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 #include "engine/WorkCancel.h"
 
@@ -36,7 +36,7 @@ SlopeTests Tests(extended D, extended tol) { return {D < 0, std::fabs(D) <= tol}
 // again, and failing that L is formed (exactL) and the slope taken at it,
 // with whatever fault that brings.
 template <class Slope>
-bool TestBounds(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, SlopeTests& out) {
+bool TestBounds(const LowerBoundSums::Enclosure& L, extended tol, const Slope& slope, SlopeTests& out) {
   if (!(L.high < 0)) return false;
   const std::optional<bool> same = UnlessFault([&] {
     out = Tests(slope(L.low), tol);
@@ -46,7 +46,7 @@ bool TestBounds(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& 
 }
 
 template <class Slope, class NarrowL, class ExactL>
-SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Slope& slope, const NarrowL& narrow,
+SlopeTests TestSlope(const LowerBoundSums::Enclosure& L, extended tol, const Slope& slope, const NarrowL& narrow,
                      const ExactL& exactL) {
   if (L.exact) return Tests(slope(L.low), tol);
   SlopeTests t;
@@ -61,7 +61,7 @@ SlopeTests TestSlope(const TLowerBoundSums::Enclosure& L, extended tol, const Sl
 // corners pass the same tests without a fault, so does every point of the
 // box. Returns false when they do not (the caller then forms S).
 template <class Slope>
-bool TestBox(const TLowerBoundSums::Enclosure& L, extended Slo, extended Shi, extended tol, const Slope& slope,
+bool TestBox(const LowerBoundSums::Enclosure& L, extended Slo, extended Shi, extended tol, const Slope& slope,
              SlopeTests& out) {
   if (!L.exact && !(L.high < 0)) return false;
   const std::optional<bool> same = UnlessFault([&] {
@@ -77,8 +77,8 @@ bool TestBox(const TLowerBoundSums::Enclosure& L, extended Slo, extended Shi, ex
 // storage is kept across trials of a.
 class LowerBoundTrial {
  public:
-  LowerBoundTrial(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
-      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g, lo, hi, 0) {
+  LowerBoundTrial(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
+      : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g.Standardised(), lo, hi, 0) {
     sums_.SetLiteralLimit(kLiteralCandidatesSearch);
   }
 
@@ -92,11 +92,11 @@ class LowerBoundTrial {
   extended MaxLogM(extended b, std::int32_t& R) const { return sums_.MaxLogM(b, R); }
 
   // The winner R of MaxLogM(lo, hi, a, b) and bounds on its value.
-  TLowerBoundSums::Enclosure EncloseMaxLogM(extended b) const { return sums_.EncloseMaxLogM(b); }
+  LowerBoundSums::Enclosure EncloseMaxLogM(extended b) const { return sums_.EncloseMaxLogM(b); }
 
   // The tests on the slope of the profile log-likelihood in b at (a, b).
   SlopeTests SlopeInUpper(extended b) const {
-    const TLowerBoundSums::Enclosure L = EncloseMaxLogM(b);
+    const LowerBoundSums::Enclosure L = EncloseMaxLogM(b);
     const auto slope = [&](extended S, extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); };
     // First with the sum behind the slope known within bounds, then with it
     // formed.
@@ -104,12 +104,12 @@ class LowerBoundTrial {
     SlopeTests tests;
     const bool boxed = sums_.EncloseSumDUpper(L.R, b, Slo, Shi);
     if (boxed && TestBox(L, Slo, Shi, kSlopeTolB, slope, tests)) return tests;
-    const TLowerBoundSums::Enclosure narrow = sums_.Narrow(L, b);
+    const LowerBoundSums::Enclosure narrow = sums_.Narrow(L, b);
     if (boxed && !narrow.exact && TestBox(narrow, Slo, Shi, kSlopeTolB, slope, tests)) return tests;
     const extended S = g_.SumDUpper(L.R, hi_, b);
     return TestSlope(
         narrow, kSlopeTolB, [&](extended l) { return slope(S, l); },
-        [](const TLowerBoundSums::Enclosure& e) { return e; },
+        [](const LowerBoundSums::Enclosure& e) { return e; },
         [&] {
           std::int32_t R = 0;
           return MaxLogM(b, R);
@@ -117,9 +117,7 @@ class LowerBoundTrial {
   }
 
   // Narrower bounds on the value of an enclosure at b.
-  TLowerBoundSums::Enclosure Narrow(const TLowerBoundSums::Enclosure& L, extended b) const {
-    return sums_.Narrow(L, b);
-  }
+  LowerBoundSums::Enclosure Narrow(const LowerBoundSums::Enclosure& L, extended b) const { return sums_.Narrow(L, b); }
 
   // Bisection between z_s and the bracket limit for the b at which the slope
   // in b vanishes. The stopping test uses the slope at the b before the
@@ -144,12 +142,12 @@ class LowerBoundTrial {
   }
 
  private:
-  const TGlobForm& g_;
+  const Engine& g_;
   std::int32_t lo_;
   std::int32_t hi_;
   bool NIsTwo_;
   extended a_ = 0;
-  TLowerBoundSums sums_;
+  LowerBoundSums sums_;
 };
 
 // One evaluation of the search at a trial lower bound a: the upper bound, the
@@ -157,11 +155,11 @@ class LowerBoundTrial {
 // in a. The value itself is formed only for the evaluation that is kept.
 struct Evaluation {
   extended Upper = 0;
-  TLowerBoundSums::Enclosure L;
+  LowerBoundSums::Enclosure L;
   SlopeTests D{true, false};  // as for a slope of -1
 };
 
-Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
+Evaluation EvaluateAt(const Engine& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
                       extended a) {
   PollCancel();
   trial.SetLower(a);
@@ -171,7 +169,7 @@ Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t l
   const extended S = g.SumDLower(e.L.R, lo, a);
   e.D = TestSlope(
       e.L, kSlopeTolA, [&](extended l) { return g.DLogLikDLower(lo, hi, NIsTwo, S, l, a, e.Upper); },
-      [&](const TLowerBoundSums::Enclosure& L) { return trial.Narrow(L, e.Upper); },
+      [&](const LowerBoundSums::Enclosure& L) { return trial.Narrow(L, e.Upper); },
       [&] {
         std::int32_t R = 0;
         return trial.MaxLogM(e.Upper, R);
@@ -179,7 +177,7 @@ Evaluation EvaluateAt(const TGlobForm& g, LowerBoundTrial& trial, std::int32_t l
   return e;
 }
 
-bool HasTwoDistinctValues(const TGlobForm& g, std::int32_t lo, std::int32_t hi) {
+bool HasTwoDistinctValues(const Engine& g, std::int32_t lo, std::int32_t hi) {
   for (std::int32_t i = lo + 1; i <= hi; ++i)
     if (g.Z[i] != g.Z[lo]) return true;
   return false;
@@ -187,7 +185,7 @@ bool HasTwoDistinctValues(const TGlobForm& g, std::int32_t lo, std::int32_t hi) 
 
 }  // namespace
 
-extended TGlobForm::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
+extended Engine::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
   LowerBoundTrial trial(*this, lo, hi, NIsTwo);
   trial.SetLower(a);
   return trial.EstimateUpperBound();
@@ -197,8 +195,8 @@ extended TGlobForm::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extende
 // longer negative, then halves the last step until the slope or the bracket
 // is small enough. The out-parameters are written only once the search has
 // finished, so a refusal leaves them as they were.
-extended TGlobForm::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
-                                    extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
+extended Engine::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                                 extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
   if (!HasTwoDistinctValues(*this, lo, hi))
     throw SampleRefusal("Estimating the bounds needs at least two distinct values");
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/UTSPTerms.h"
 #include "engine/WorkCancel.h"
 
@@ -140,12 +140,12 @@ extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, ext
 
 }  // namespace
 
-std::string TGlobForm::NotConvergedMessage(std::int32_t Iterations) {
+std::string Engine::NotConvergedMessage(std::int32_t Iterations) {
   return "The search stopped after " + std::to_string(Iterations) + " iterations without converging";
 }
 
-extended TGlobForm::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
-                               extended& GapLogLik) const {
+extended Engine::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                            extended& GapLogLik) const {
   // Sums formed afresh for this one gap.
   const extended SL = SumLogLeft(k);
   const extended SR = SumLogRight(k, s);
@@ -159,15 +159,14 @@ extended TGlobForm::BestMInGap(std::int32_t k, std::int32_t s, extended n1, exte
   return BestInGap(k, p, e, SL, SR, GapLogLik, absMax);
 }
 
-void TGlobForm::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
-                                  extended& LogLikOut, std::int32_t* Iterations, bool* Converged) const {
+void Engine::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
+                               extended& LogLikOut, std::int32_t* Iterations, bool* Converged) const {
   EstimateUTSPFixedCapped(UTSPIterationCap, N1, N3, M, Alpha, AlphaIsOne, LogLikOut, Iterations, Converged);
 }
 
-void TGlobForm::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M,
-                                        extended& Alpha, bool AlphaIsOne, extended& LogLikOut,
-                                        std::int32_t* Iterations, bool* Converged, std::int32_t* Split,
-                                        std::vector<UTSPDecision>* Decisions) const {
+void Engine::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
+                                     bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations, bool* Converged,
+                                     std::int32_t* Split, std::vector<UTSPDecision>* Decisions) const {
   const std::int32_t s = SampleSize;
 
   // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).

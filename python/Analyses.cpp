@@ -10,7 +10,7 @@
 #include "engine/Faults.h"
 #include "python/Interrupt.h"
 #include "python/Module.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy::python {
 

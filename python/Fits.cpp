@@ -7,9 +7,9 @@
 #include "engine/Faults.h"
 #include "python/Interrupt.h"
 #include "python/Module.h"
-#include "sample/BetaCalcUnit.h"
 #include "sample/DelimitedText.h"
 #include "sample/SampleOrigin.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy::python {
 

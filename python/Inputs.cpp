@@ -8,7 +8,7 @@
 
 #include "analysis/StartValues.h"
 #include "python/Module.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy::python {
 
@@ -79,8 +79,8 @@ FitStart StartFor(const StartRequest& request, std::span<const extended> ascendi
   return start;
 }
 
-FitStart StartFor(const StartRequest& request, const TBetaCalcForm& store) {
-  return StartFor(request, std::span<const extended>(store.X.data() + 1, static_cast<std::size_t>(store.DataCount)));
+FitStart StartFor(const StartRequest& request, const SampleStore& store) {
+  return StartFor(request, store.Values());
 }
 
 // One sample's values, converted while the GIL is held. What is not a

@@ -78,7 +78,7 @@ StartRequest StartOf(const py::handle& a, const py::handle& b, const py::handle&
 // for each one absent the data's start (analysis/StartValues), or the
 // engine's defaults 0, 0.5, 1, 2 when the sample gives none.
 FitStart StartFor(const StartRequest& request, std::span<const extended> ascending);
-FitStart StartFor(const StartRequest& request, const TBetaCalcForm& store);
+FitStart StartFor(const StartRequest& request, const SampleStore& store);
 // `context` ("sample 3: ") begins every message about the sample. A value
 // that is not finite raises ValueError naming its index, unless checkFinite
 // is false (the caller then asks NonFiniteMessage itself).

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 #include "text/Extended.h"
 
 namespace ostrevy {

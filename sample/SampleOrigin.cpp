@@ -36,12 +36,12 @@ std::string SampleOrigin::Stem() const {
   return name;
 }
 
-void StoreSample(TBetaCalcForm& store, const std::vector<extended>& ascending) {
+void StoreSample(SampleStore& store, const std::vector<extended>& ascending) {
   std::copy(ascending.begin(), ascending.end(), store.X.begin() + 1);
   store.DataCount = static_cast<std::int32_t>(ascending.size());
 }
 
-SampleOrigin ReadSample(TBetaCalcForm& store, const std::string& path, const SampleRequest& request) {
+SampleOrigin ReadSample(SampleStore& store, const std::string& path, const SampleRequest& request) {
   SampleOrigin origin;
   origin.Path = path;
   if (!request.Column && !request.Sort) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy {
 
@@ -36,9 +36,9 @@ struct SampleRequest {
 // column nor sorting asked for, this is "Read Ordered Data File" exactly;
 // otherwise the text is read here and the store filled only when every
 // value read. Throws DataFileError.
-SampleOrigin ReadSample(TBetaCalcForm& store, const std::string& path, const SampleRequest& request);
+SampleOrigin ReadSample(SampleStore& store, const std::string& path, const SampleRequest& request);
 
 // Puts values read here into the store (already ascending).
-void StoreSample(TBetaCalcForm& store, const std::vector<extended>& ascending);
+void StoreSample(SampleStore& store, const std::vector<extended>& ascending);
 
 }  // namespace ostrevy

@@ -145,7 +145,9 @@ TEST_F(FitTest, EndlessStandardInputEndsWithTheReadersRefusal) {
 #if OSTREVY_ADDRESS_SANITIZER
   const std::string limit;  // the address sanitizer reserves more address space than any such limit
 #else
-  const std::string limit = "ulimit -v 65536; ";
+  // 192 MB of address space, about 100 MB of it Qt's libraries (ostrevy-fit
+  // draws reports with Qt): still less than the 256 MB stream.
+  const std::string limit = "ulimit -v 196608; ";
 #endif
   const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
   const std::string command = "bash -c \"" + limit + "head -c 256M /dev/zero | " + Quoted(OSTREVY_FIT) + " - >" +

@@ -93,7 +93,7 @@ TEST(DelimitedTextTest, ABadCellIsNamedWithItsLineAndColumn) {
 TEST(DelimitedTextTest, ReadSampleFillsTheStoreOnlyWhenEveryValueReads) {
   const std::string path = ::testing::TempDir() + "delimited_test.csv";
   const auto write = [&path](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
-  TBetaCalcForm store;
+  SampleStore store;
   write("Task,Hours\nA,40\nB,22\nC,31\n");
   SampleOrigin origin = ReadSample(store, path, SampleRequest{std::string("Hours"), 0, true});
   EXPECT_EQ(store.DataCount, 3);

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "support/TestSupport.h"
 
+using ostrevy::Engine;
 using ostrevy::extended;
-using ostrevy::TGlobForm;
 
 namespace {
 
-using Engine = ostrevy::test::EngineWithStore;
+using Fixture = ostrevy::test::EngineWithStore;
 using ostrevy::test::FaultOf;
 
-TEST(TGlobForm, StartValues) {
-  TGlobForm g;
+TEST(Engine, StartValues) {
+  Engine g;
   g.FormCreate();
   EXPECT_EQ(g.SampleSize, 10);
   EXPECT_EQ(g.ParamA, 0);
@@ -24,7 +24,7 @@ TEST(TGlobForm, StartValues) {
 }
 
 TEST(StandardiseSample, UnitBoundsCopyEverySlot) {
-  Engine e;
+  Fixture e;
   e.store.ReadOrderedData("0.1\n0.4\n0.7\n");
   e.glob.StandardiseSample();
   EXPECT_EQ(e.glob.SampleSize, 3);
@@ -32,7 +32,7 @@ TEST(StandardiseSample, UnitBoundsCopyEverySlot) {
 }
 
 TEST(StandardiseSample, ScaledBounds) {
-  Engine e;
+  Fixture e;
   e.store.ReadOrderedData("12\n15\n19\n");
   e.glob.ParamA = 10;
   e.glob.ParamB = 20;
@@ -44,7 +44,7 @@ TEST(StandardiseSample, ScaledBounds) {
 }
 
 TEST(StandardiseSample, NoFileReadGivesAnEmptySample) {
-  Engine e;
+  Fixture e;
   e.glob.ParamA = -1;
   e.glob.ParamB = 3;
   e.glob.StandardiseSample();
@@ -54,7 +54,7 @@ TEST(StandardiseSample, NoFileReadGivesAnEmptySample) {
 }
 
 TEST(StandardiseSample, LongerEarlierFileStaysAboveTheSample) {
-  Engine e;
+  Fixture e;
   e.store.ReadOrderedData("1\n2\n3\n4\n5\n");
   e.store.ReadOrderedData("1\n2\n3\n");
   e.glob.ParamA = 0;
@@ -66,7 +66,7 @@ TEST(StandardiseSample, LongerEarlierFileStaysAboveTheSample) {
 }
 
 TEST(StandardiseSample, EqualBoundsFaultBeforeSampleSizeChanges) {
-  Engine e;
+  Fixture e;
   e.store.ReadOrderedData("1\n");
   e.glob.ParamA = 2;
   e.glob.ParamB = 2;
@@ -89,7 +89,7 @@ TEST(StandardiseSample, OverflowFaults) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sample);
-    Engine e;
+    Fixture e;
     if (*row.earlier) e.store.ReadOrderedData(row.earlier);
     e.store.ReadOrderedData(row.sample);
     e.glob.ParamA = row.a;

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/GlobUnit.h"
-#include "support/TestSupport.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {
@@ -55,13 +55,13 @@ TEST(FixedTSP, LogProductsOfTheWorkedSamples) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     const std::int32_t s = g.SampleSize;
     const extended v = row.at ? g.LogMAt(row.k, 1, s, row.m, 0, 1) : g.LogM(row.k, 1, s, 0, 1);
     EXPECT_NEAR(static_cast<double>(v), row.expected, k8);
   }
   // The tie is exact: both are ln(1/3) to the last bit.
-  const TGlobForm g = Engine(kPair);
+  const Engine g = EngineOn(kPair);
   EXPECT_EQ(g.LogM(1, 1, 2, 0, 1), g.LogM(2, 1, 2, 0, 1));
 }
 
@@ -82,7 +82,7 @@ TEST(FixedTSP, MaxLogMOfTheWorkedSamples) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     std::int32_t R = -1;
     const extended v = g.MaxLogM(1, g.SampleSize, 0, 1, R);
     EXPECT_NEAR(static_cast<double>(v), row.expected, k8);
@@ -108,7 +108,7 @@ TEST(FixedTSP, MinLogMOfTheWorkedSamples) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     std::int32_t K = -1;
     extended M = -1;
     const extended v = g.MinLogM(1, g.SampleSize, 0, 1, K, M);
@@ -142,7 +142,7 @@ TEST(FixedTSP, EstimatesOfTheWorkedSamples) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     extended M = -7, N = -7, L = -7;
     switch (row.routine) {
       case Triangular: g.EstimateUnimodal(true, M, N, L); break;
@@ -160,7 +160,7 @@ TEST(FixedTSP, EstimatesOfTheWorkedSamples) {
 }
 
 TEST(FixedTSP, EmptySampleTriangularReadsSlotOne) {
-  TGlobForm g = Engine({0.7L});
+  Engine g = EngineOn({0.7L});
   g.LoadStandardised({});
   extended M = -7, N = -7, L = -7;
   g.EstimateUnimodal(true, M, N, L);
@@ -189,7 +189,7 @@ TEST(FixedTSP, DegenerateSamplesEndWithTheirFault) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     extended M = -7, N = -7, L = -7;
     EXPECT_EQ(FaultOf([&] {
                 if (row.tsp)
@@ -275,7 +275,7 @@ void DrawBounds(std::mt19937_64& rng, const Sample& z, extended& Lower, extended
   if (!(Upper > z.back())) Upper = std::nextafter(z.back(), 2.0L);
 }
 
-void ExpectMaxLogMAgrees(const TGlobForm& g, extended Lower, extended Upper) {
+void ExpectMaxLogMAgrees(const Engine& g, extended Lower, extended Upper) {
   const std::int32_t s = g.SampleSize;
   std::int32_t R = -1, Rlit = -1;
   extended v = 0, lit = 0;
@@ -288,7 +288,7 @@ void ExpectMaxLogMAgrees(const TGlobForm& g, extended Lower, extended Upper) {
   ASSERT_LE(std::fabs(v - lit), 1e-12L * mag);
 }
 
-void ExpectMinLogMAgrees(const TGlobForm& g) {
+void ExpectMinLogMAgrees(const Engine& g) {
   const std::int32_t s = g.SampleSize;
   std::int32_t K = -1, Klit = -1;
   extended M = -1, Mlit = -1, v = 0, lit = 0;
@@ -318,12 +318,12 @@ TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
     const Sample z = Draw(rng, shape, s);
     SCOPED_TRACE("sample " + std::to_string(n) + ", shape " + std::to_string(static_cast<int>(shape)) +
                  ", s = " + std::to_string(s));
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, 0, 1));
     ASSERT_NO_FATAL_FAILURE(ExpectMinLogMAgrees(g));
     {  // the sums shared by the two branches of the TSP estimate give the
        // results of MaxLogM and MinLogM (checked against the oracle above)
-      const TUnitIntervalSums unit(g, s);
+      const UnitIntervalSums unit(g.Standardised(), s);
       std::int32_t R = -1, Rg = -1, K = -1, Kg = -1;
       extended M = -1, Mg = -1, v = 0, vg = 0, w = 0, wg = 0;
       ASSERT_EQ(FaultOf([&] { v = unit.MaxLogM(R); }), FaultOf([&] { vg = g.MaxLogM(1, s, 0, 1, Rg); }));
@@ -346,10 +346,10 @@ TEST(FixedTSP, LowerBoundSumsServeManyUpperBounds) {
   for (const Shape shape : shapes) {
     for (const std::int32_t s : {1, 2, 7, 150}) {
       const Sample z = Draw(rng, shape, s);
-      const TGlobForm g = Engine(z);
+      const Engine g = EngineOn(z);
       extended Lower = 0, Upper = 1;
       DrawBounds(rng, z, Lower, Upper);
-      const TLowerBoundSums sums(g, 1, s, Lower);
+      const LowerBoundSums sums(g.Standardised(), 1, s, Lower);
       for (int t = 0; t < 8; ++t) {
         extended unused = 0, U = 1;
         DrawBounds(rng, z, unused, U);
@@ -371,7 +371,7 @@ TEST(FixedTSP, EstimatesMatchTheOracle) {
   const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored, Shape::Grid};
   for (int n = 0; n < 200; ++n) {
     const Sample z = Draw(rng, shapes[n % std::size(shapes)], 2 + static_cast<std::int32_t>(rng() % 60));
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     extended M = 0, N = 0, L = 0, Mo = 0, No = 0, Lo = 0;
     bool fault = false, faultOracle = false;
     try {
@@ -399,7 +399,7 @@ TEST(FixedTSP, EnginesOnSeveralThreadsGiveWhatEachGivesAlone) {
     std::int32_t R = 0;
     bool operator==(const Result&) const = default;
   };
-  auto estimate = [](const TGlobForm& g) {
+  auto estimate = [](const Engine& g) {
     Result r;
     g.EstimateTSPFixed(r.M, r.N, r.L);
     g.EstimateUnimodal(true, r.Mt, r.Nt, r.Lt);
@@ -407,13 +407,13 @@ TEST(FixedTSP, EnginesOnSeveralThreadsGiveWhatEachGivesAlone) {
     return r;
   };
   std::mt19937_64 rng(404);
-  std::vector<TGlobForm> engines;
+  std::vector<Engine> engines;
   std::vector<Result> alone;
   for (const std::int32_t s : {300, 1000, 3000, 6000}) {
-    engines.push_back(Engine(Draw(rng, Shape::Uniform, s)));
+    engines.push_back(EngineOn(Draw(rng, Shape::Uniform, s)));
     alone.push_back(estimate(engines.back()));
   }
-  const TGlobForm copy = engines[1];
+  const Engine copy = engines[1];
   EXPECT_EQ(estimate(copy), alone[1]);
   std::vector<std::thread> threads;
   std::vector<int> mismatches(engines.size(), 0);
@@ -438,7 +438,7 @@ __float128 Log1pTiny(__float128 x) { return x - x * x / 2 + x * x * x / 3; }
 // The log product at threshold Z[r] over 1..s with bounds (Lower, Upper), for
 // values within 1e-13 of each other and of no bound: every quotient is
 // within 1e-12 of 1.
-__float128 TrueLogM(const TGlobForm& g, std::int32_t r, extended Lower, extended Upper) {
+__float128 TrueLogM(const Engine& g, std::int32_t r, extended Lower, extended Upper) {
   __float128 sum = 0;
   const __float128 zr = g.Z[r];
   for (std::int32_t i = 1; i <= g.SampleSize; ++i) {
@@ -463,9 +463,9 @@ TEST(FixedTSP, NearTiesAreDecidedByTheAccurateDifferences) {
       Sample z(s);
       for (auto& v : z) v = 0.5L + static_cast<extended>(u(rng)) * 1e-15L;
       std::sort(z.begin(), z.end());
-      const TGlobForm g = Engine(z);
+      const Engine g = EngineOn(z);
       const extended Lower = 0.5L - 1e-3L, Upper = 0.5L + 1e-3L;  // flat around the middle
-      TLowerBoundSums sums(g, 1, s, Lower);
+      LowerBoundSums sums(g.Standardised(), 1, s, Lower);
       sums.SetLiteralLimit(limit);
       std::int32_t R = -1, Rlit = -1;
       const extended v = sums.MaxLogM(Upper, R);

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 using ostrevy::DataFileError;
 using ostrevy::extended;
-using ostrevy::TBetaCalcForm;
+using ostrevy::SampleStore;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(ReadOrderedData, ReadingRules) {
       {"negative and exponent values", "-3.2\n-1e-1\n4.5E2\n", 3, -3.2L, 450},
   };
   for (const auto& c : cases) {
-    TBetaCalcForm store;
+    SampleStore store;
     store.ReadOrderedData(c.bytes);
     EXPECT_EQ(store.DataCount, c.count) << c.name;
     if (c.count > 0) {
@@ -54,7 +54,7 @@ TEST(ReadOrderedData, ReadingRules) {
 }
 
 TEST(ReadOrderedData, LongTokenKeepsItsFirst64Characters) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData("0." + std::string(62, '5') + "999\n0.9\n");
   ASSERT_EQ(store.DataCount, 2);
   EXPECT_NEAR(static_cast<double>(store.X[1]), 0.5555555555, 1e-9);
@@ -78,7 +78,7 @@ TEST(ReadOrderedData, RefusedFilesLeaveTheStoreUnchanged) {
       {"more than 10000 values", tooMany, "The data file holds more than 10000 values"},
   };
   for (const auto& c : cases) {
-    TBetaCalcForm store;
+    SampleStore store;
     store.ReadOrderedData("10\n20\n30\n40\n");
     try {
       store.ReadOrderedData(c.bytes);
@@ -96,14 +96,14 @@ TEST(ReadOrderedData, RefusedFilesLeaveTheStoreUnchanged) {
 TEST(ReadOrderedData, ExactlyTenThousandValuesAreAccepted) {
   std::string bytes;
   for (int i = 1; i <= ostrevy::kMaxSampleSize; ++i) bytes += std::to_string(i) + "\n";
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData(bytes);
   EXPECT_EQ(store.DataCount, 10000);
   EXPECT_EQ(store.X[10000], 10000);
 }
 
 TEST(ReadOrderedData, ShorterFileLeavesHigherSlots) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData("1\n2\n3\n4\n5\n");
   store.ReadOrderedData("7\n8\n9\n");
   EXPECT_EQ(store.DataCount, 3);
@@ -130,7 +130,7 @@ class TempDir : public ::testing::Test {
 using ReadOrderedDataFile = TempDir;
 
 TEST_F(ReadOrderedDataFile, ReadsAFileAndSummarises) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedDataFile(Write("a.txt", "0.25\n1.5\n12\n"));
   const auto summary = ostrevy::SummaryTexts(store);
   EXPECT_EQ(summary.First, "0.25000000");
@@ -139,7 +139,7 @@ TEST_F(ReadOrderedDataFile, ReadsAFileAndSummarises) {
 }
 
 TEST_F(ReadOrderedDataFile, EmptyFileKeepsSlotOneInTheSummary) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedDataFile(Write("a.txt", "4\n5\n"));
   store.ReadOrderedDataFile(Write("empty.txt", ""));
   const auto summary = ostrevy::SummaryTexts(store);
@@ -149,7 +149,7 @@ TEST_F(ReadOrderedDataFile, EmptyFileKeepsSlotOneInTheSummary) {
 }
 
 TEST_F(ReadOrderedDataFile, OpenFailures) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData("1\n2\n");
   const auto expectError = [&](const std::string& path, const std::string& message) {
     try {
@@ -174,7 +174,7 @@ TEST_F(ReadOrderedDataFile, OpenFailures) {
 TEST(ReadOrderedData, RandomBytes) {
   std::mt19937 rng(12345);
   const std::string alphabet = "0123456789.eE+- \t\r\n\n\n,x\x1a";
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData("1\n2\n3\n");
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
@@ -182,7 +182,7 @@ TEST(ReadOrderedData, RandomBytes) {
     for (int i = 0; i < len; ++i) {
       bytes.push_back(rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()]);
     }
-    const TBetaCalcForm before = store;
+    const SampleStore before = store;
     try {
       store.ReadOrderedData(bytes);
       ASSERT_LE(store.DataCount, ostrevy::kMaxSampleSize);
@@ -199,7 +199,7 @@ TEST(ReadOrderedData, RandomBytes) {
 // What the reader takes is bounded: more bytes than the limit refuse the read
 // (so an endless stream ends), and line numbers run past a 32-bit counter.
 TEST(ReadOrderedData, Limits) {
-  TBetaCalcForm store;
+  SampleStore store;
   store.ReadOrderedData(std::string(ostrevy::kMaxDataFileBytes - 2, '\0') + "1\n");
   EXPECT_EQ(store.DataCount, 1);
   const struct {

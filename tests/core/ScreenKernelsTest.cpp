@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 #include "engine/ScreenKernels.h"
 #include "support/TestSupport.h"
@@ -112,11 +112,11 @@ TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
   int slopeSums = 0, limits = 0, sure = 0;
   for (const int s : {2, 5, 40, 300}) {
     for (const Sample& z : Shapes(rng, s)) {
-      const TGlobForm g = Engine(z);
+      const Engine g = EngineOn(z);
       const extended w = z.back() - z.front();
       if (!(w > 0)) continue;
       for (const extended a : {z.front() - w, z.front() - w / 1000, z.front() - 20 * w}) {
-        TLowerBoundSums sums(g, 1, s, a);
+        LowerBoundSums sums(g.Standardised(), 1, s, a);
         // Every pair's limit against the screening's bounds.
         std::vector<double> lo(s), hi(s);
         std::vector<std::int32_t> partner(s, -1);
@@ -134,7 +134,7 @@ TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
             EXPECT_EQ(hi[k], -HUGE_VAL);
             continue;
           }
-          const extended v = UpperLimitOfPair(g, k + 1, partner[k] + 1, s, a);
+          const extended v = UpperLimitOfPair(g.Standardised(), k + 1, partner[k] + 1, s, a);
           ASSERT_LE(lo[k], v) << "k = " << k;
           ASSERT_GE(hi[k], v) << "k = " << k;
           ++limits;
@@ -142,7 +142,7 @@ TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
         }
         EXPECT_EQ(sums.UpperBoundLimit(), g.UpperBoundLimit(1, s, a));
         for (const extended b : {z.back() + w, z.back() + w / 100, z.back() + 7 * w}) {
-          const TLowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
+          const LowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
           extended low = 0, high = 0;
           if (!sums.EncloseSumDUpper(e.R, b, low, high)) continue;
           const extended S = g.SumDUpper(e.R, s, b);

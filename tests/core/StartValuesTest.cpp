@@ -116,7 +116,7 @@ void ExpectEveryChoiceFits(const std::vector<extended>& sorted, bool gtspMayFaul
 TEST(StartValuesTest, EstimatesFromItSucceedOnTheExamples) {
   for (const char* name : {"task-durations.txt", "skewed-left.txt", "skewed-right.txt", "symmetric.txt"}) {
     SCOPED_TRACE(name);
-    TBetaCalcForm store;
+    SampleStore store;
     store.ReadOrderedDataFile(std::string(OSTREVY_EXAMPLES_DIR) + "/" + name);
     ExpectEveryChoiceFits(std::vector<extended>(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount));
   }

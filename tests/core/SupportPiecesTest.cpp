@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
-#include "support/TestSupport.h"
+#include "engine/Engine.h"
 #include "oracle/LiteralLogM.h"
 #include "oracle/SupportLiteral.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {
@@ -70,7 +70,7 @@ TEST(SupportPieces, TSPDensityKeepsTheSeparatePowersWhileTheyAreInRange) {
 }
 
 TEST(SupportPieces, TSPLogLikSumsTheWholeSample) {
-  TGlobForm g = Engine({0.2L, 0.5L, 0.9L});
+  Engine g = EngineOn({0.2L, 0.5L, 0.9L});
   // Densities 0.8, 2 and 0.4 of the triangular distribution on [0, 1], mode 0.5.
   EXPECT_NEAR(g.TSPLogLik(0, 0.5L, 1, 2), std::log(0.64L), kEps * 4);
   g.LoadStandardised({});
@@ -81,12 +81,12 @@ TEST(SupportPieces, TSPLogLikSumsTheWholeSample) {
 }
 
 // Log product at Z[r] with the bounds (a, b), from the plain oracle.
-extended LogP(const TGlobForm& g, std::int32_t r, extended a, extended b) {
+extended LogP(const Engine& g, std::int32_t r, extended a, extended b) {
   return oracle::LogM(g, r, 1, g.SampleSize, a, b);
 }
 
 TEST(SupportPieces, ProductDerivativesMatchCentralDifferences) {
-  const TGlobForm g = Engine({0.12L, 0.3L, 0.31L, 0.55L, 0.8L, 0.93L});
+  const Engine g = EngineOn({0.12L, 0.3L, 0.31L, 0.55L, 0.8L, 0.93L});
   const std::int32_t s = g.SampleSize;
   const extended a = -0.2L, b = 1.15L, h = 1e-6L;
   for (std::int32_t r = 1; r <= s; ++r) {
@@ -105,7 +105,7 @@ TEST(SupportPieces, ProductDerivativesMatchCentralDifferences) {
 
 // Profile log-likelihood with the mode index held at r: triangular
 // cnt ln 2 - cnt ln(b - a) + L, TSP cnt ln n - cnt ln(b - a) + (n - 1) L with n = -cnt/L.
-extended Profile(const TGlobForm& g, bool NIsTwo, std::int32_t r, extended a, extended b) {
+extended Profile(const Engine& g, bool NIsTwo, std::int32_t r, extended a, extended b) {
   const extended cnt = g.SampleSize;
   const extended L = LogP(g, r, a, b);
   if (NIsTwo) return cnt * std::log(2.0L) - cnt * std::log(b - a) + L;
@@ -114,7 +114,7 @@ extended Profile(const TGlobForm& g, bool NIsTwo, std::int32_t r, extended a, ex
 }
 
 TEST(SupportPieces, ProfileSlopesMatchCentralDifferences) {
-  const TGlobForm g = Engine({0.12L, 0.3L, 0.31L, 0.55L, 0.8L, 0.93L});
+  const Engine g = EngineOn({0.12L, 0.3L, 0.31L, 0.55L, 0.8L, 0.93L});
   const std::int32_t s = g.SampleSize;
   const extended a = -0.2L, b = 1.15L, h = 1e-6L;
   for (bool NIsTwo : {true, false}) {
@@ -135,7 +135,7 @@ TEST(SupportPieces, ProfileSlopesMatchCentralDifferences) {
 TEST(SupportPieces, SlopeNeedsNoExponentialOfTheLogProduct) {
   // Far below the range of e^x the derivative of the product underflows to
   // 0, while the slope is formed from the sum itself and stays exact.
-  const TGlobForm g = Engine({0.12L, 0.3L, 0.55L});
+  const Engine g = EngineOn({0.12L, 0.3L, 0.55L});
   const extended S = g.SumDLower(3, 1, -0.2L);
   ASSERT_NE(S, 0);
   EXPECT_EQ(g.DProductDLower(3, 1, -20000, -0.2L), 0);
@@ -161,7 +161,7 @@ TEST(SupportPieces, UpperBoundLimit) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const TGlobForm g = Engine(r.z);
+    const Engine g = EngineOn(r.z);
     const extended v = g.UpperBoundLimit(1, g.SampleSize, r.a);
     EXPECT_NEAR(v, r.expected, kEps * 4);
     EXPECT_GT(v, r.z.back());
@@ -170,7 +170,7 @@ TEST(SupportPieces, UpperBoundLimit) {
 
 TEST(SupportPieces, UpperBoundLimitRefusesFewerThanTwoDistinctValues) {
   for (const Sample& z : {Sample{0.4L}, Sample{0.4L, 0.4L, 0.4L}}) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     try {
       g.UpperBoundLimit(1, g.SampleSize, 0.1L);
       FAIL() << "no refusal";
@@ -184,7 +184,7 @@ TEST(SupportPieces, UpperBoundSearchFaultsWhenTheLimitRoundsOntoTheLargestValue)
   // With a close to z_1 the top pair's exponent is 9 and d about 1e-26: its v
   // exceeds z_s by far less than z_s's last bit, and every other v lies below.
   // The first midpoint is then z_s itself, where the log product takes ln 0.
-  const TGlobForm g = Engine({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
+  const Engine g = EngineOn({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
   const extended a = 0.0009L;
   ASSERT_EQ(g.UpperBoundLimit(1, 10, a), 0.9L);
   for (bool NIsTwo : {true, false}) {
@@ -205,7 +205,7 @@ std::vector<Sample> Samples() {
 
 TEST(SupportPieces, BracketAndBisectionAgreeWithThePlainForm) {
   for (const Sample& z : Samples()) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     const std::int32_t s = g.SampleSize;
     for (extended a : {z.front() - 0.01L, z.front() - (z.back() - z.front()) * 3}) {
       const extended limit = g.UpperBoundLimit(1, s, a);

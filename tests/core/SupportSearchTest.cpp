@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
-#include "support/TestSupport.h"
+#include "engine/Engine.h"
 #include "oracle/SupportLiteral.h"
+#include "support/TestSupport.h"
 
 namespace ostrevy {
 namespace {
@@ -25,13 +25,13 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
-Result Estimate(const TGlobForm& g, bool NIsTwo) {
+Result Estimate(const Engine& g, bool NIsTwo) {
   Result r;
   r.a = g.EstimateSupport(1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
   return r;
 }
 
-Result RunOracle(const TGlobForm& g, bool NIsTwo) {
+Result RunOracle(const Engine& g, bool NIsTwo) {
   Result r;
   r.a = oracle::SupportEstimate(g, 1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
   return r;
@@ -40,7 +40,7 @@ Result RunOracle(const TGlobForm& g, bool NIsTwo) {
 const char* Model(bool NIsTwo) { return NIsTwo ? "triangular" : "TSP"; }
 
 TEST(SupportSearch, TwoValuesTriangular) {
-  const TGlobForm g = Engine({0.3L, 0.6L});
+  const Engine g = EngineOn({0.3L, 0.6L});
   const Result r = Estimate(g, true);
   EXPECT_EQ(r.R, 2);
   EXPECT_EQ(r.M, 0.6L);
@@ -77,7 +77,7 @@ std::vector<Sample> Samples() {
 TEST(SupportSearch, AgreesExactlyWithThePlainForm) {
   int compared = 0;
   for (const Sample& z : Samples()) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {
       SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
       Result fast, plain;
@@ -103,14 +103,13 @@ TEST(SupportSearch, AgreesExactlyWithThePlainForm) {
 TEST(SupportSearch, BracketClosingOntoTheLargestValueIsADivisionByZero) {
   // Near z_1 the limit of the bracket for b exceeds z_s by less than its last
   // bit, so the midpoint is z_s and the log product takes ln 0.
-  const TGlobForm g =
-      Engine({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
+  const Engine g = EngineOn({0.001L, 0.0011L, 0.0012L, 0.0013L, 0.0014L, 0.0015L, 0.0016L, 0.0018L, 0.002L, 0.9L});
   EXPECT_EQ(test::FaultOf([&] { Estimate(g, false); }), "Floating point division by zero");
 }
 
 TEST(SupportSearch, PropertiesOfTheResult) {
   for (const Sample& z : Samples()) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     const std::int32_t s = g.SampleSize;
     for (bool NIsTwo : {true, false}) {
       SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(s));
@@ -138,8 +137,8 @@ TEST(SupportSearch, PropertiesOfTheResult) {
 
 TEST(SupportSearch, DependsOnlyOnTheStandardisedSample) {
   const Sample z = {0.11L, 0.26L, 0.3L, 0.47L, 0.52L, 0.8L};
-  TGlobForm g1 = Engine(z);
-  TGlobForm g2 = Engine(z);
+  Engine g1 = EngineOn(z);
+  Engine g2 = EngineOn(z);
   g2.ParamA = -3;
   g2.ParamB = 7;
   g2.ParamM = 6.5L;
@@ -161,7 +160,7 @@ TEST(SupportSearch, TypedModeAndPowerAreNotRead) {
       test::EngineWithStore e;
       for (std::size_t i = 0; i < x.size(); ++i) e.store.X[i + 1] = x[i];
       e.store.DataCount = static_cast<std::int32_t>(x.size());
-      TGlobForm& g = e.glob;
+      Engine& g = e.glob;
       g.ParamA = 10;
       g.ParamB = 20;
       g.ParamM = m;
@@ -178,10 +177,10 @@ TEST(SupportSearch, TSPFitWithAVeryLargePowerHasAFiniteLogLikelihood) {
   // Ten values from a triangular distribution whose TSP fit moves both bounds
   // far out (n in the thousands): the density's powers are formed without
   // overflowing.
-  const TGlobForm g = Engine({0.0608613607769660641678L, 0.170021584938028380574L, 0.292349084832989825067L,
-                              0.3040377568279504783L, 0.315643606977432100713L, 0.317257125037358644892L,
-                              0.32061826301443629994L, 0.355889691866140223109L, 0.389468985642702880678L,
-                              0.617000937765803225687L});
+  const Engine g =
+      EngineOn({0.0608613607769660641678L, 0.170021584938028380574L, 0.292349084832989825067L, 0.3040377568279504783L,
+                0.315643606977432100713L, 0.317257125037358644892L, 0.32061826301443629994L, 0.355889691866140223109L,
+                0.389468985642702880678L, 0.617000937765803225687L});
   const Result r = Estimate(g, false);
   EXPECT_GT(r.N, 100);
   EXPECT_LT(r.a, -10);
@@ -196,7 +195,7 @@ TEST(SupportSearch, TSPFitWithAVeryLargePowerHasAFiniteLogLikelihood) {
   EXPECT_NEAR(r.LogLik, expected, 1e-9L);
 }
 
-void ExpectRefusal(const TGlobForm& g, bool NIsTwo, const char* text) {
+void ExpectRefusal(const Engine& g, bool NIsTwo, const char* text) {
   Result r;
   try {
     r.a = g.EstimateSupport(1, g.SampleSize, NIsTwo, r.Upper, r.M, r.N, r.R, r.LogMMax, r.LogLik);
@@ -210,7 +209,7 @@ void ExpectRefusal(const TGlobForm& g, bool NIsTwo, const char* text) {
 TEST(SupportSearch, RefusesFewerThanTwoDistinctValues) {
   const char* text = "Estimating the bounds needs at least two distinct values";
   for (const Sample& z : {Sample{}, Sample{0.4L}, Sample{0.4L, 0.4L}, Sample{0.3L, 0.3L, 0.3L, 0.3L}}) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {
       SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
       ExpectRefusal(g, NIsTwo, text);
@@ -221,7 +220,7 @@ TEST(SupportSearch, RefusesFewerThanTwoDistinctValues) {
 TEST(SupportSearch, LikelihoodRisingWithoutLimitReachesTheStepLimit) {
   // Piled towards the largest value: the TSP fit tends to a power function
   // with its mode at z_s, and the slope in a stays negative however far a goes.
-  const TGlobForm g = Engine({0.1L, 0.8L, 0.9L, 0.95L, 0.99L});
+  const Engine g = EngineOn({0.1L, 0.8L, 0.9L, 0.95L, 0.99L});
   ExpectRefusal(g, false, "The likelihood keeps rising as the lower bound decreases: no finite estimate");
   // The triangular fit of the same sample has a finite maximum.
   const Result r = Estimate(g, true);

@@ -1,4 +1,4 @@
-// The shortcuts of the support search: the bounds TLowerBoundSums gives on
+// The shortcuts of the support search: the bounds LowerBoundSums gives on
 // MaxLogM's value without forming it, and the sum behind the slope in b formed
 // without a test at each step.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "engine/LogMFast.h"
 #include "oracle/LiteralLogM.h"
 #include "support/TestSupport.h"
@@ -36,12 +36,12 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
   int bounded = 0, exact = 0;
   for (Sample z : samples) {
     std::sort(z.begin(), z.end());
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     const std::int32_t s = g.SampleSize;
     const extended w = z.back() - z.front();
     for (const extended a : {extended(0), z.front() - w / 1000, z.front() - w, z.front() - 50 * w}) {
       if (!(a < z.front())) continue;
-      const TLowerBoundSums sums(g, 1, s, a);
+      const LowerBoundSums sums(g.Standardised(), 1, s, a);
       for (const extended b : {std::nextafter(z.back(), extended(2)), z.back() + w / 1e6L, extended(1),
                                z.back() + w, z.back() + 50 * w}) {
         if (!(b > z.back())) continue;
@@ -49,7 +49,7 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
                      ", b = " + std::to_string(static_cast<double>(b)));
         std::int32_t Rlit = -1, R = -1;
         const extended lit = oracle::MaxLogM(g, 1, s, a, b, Rlit);
-        const TLowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
+        const LowerBoundSums::Enclosure e = sums.EncloseMaxLogM(b);
         ASSERT_EQ(e.R, Rlit);
         if (e.exact) {
           ++exact;
@@ -72,7 +72,7 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
 // The sum behind the slope in b: its value, and the first fault of the step by
 // step form when a divisor is zero, 0/0 or beyond the range of extended.
 TEST(SupportPieces, SumDUpperValuesAndFaults) {
-  const TGlobForm g = Engine({0.2L, 0.5L, 0.9L, 0.9L});
+  const Engine g = EngineOn({0.2L, 0.5L, 0.9L, 0.9L});
   const extended huge = std::numeric_limits<extended>::max() / 4;
   struct Row {
     std::int32_t r;

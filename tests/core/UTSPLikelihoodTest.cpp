@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 
 namespace ostrevy {
 namespace {
 
-using G = TGlobForm;
+using G = Engine;
 
 // z = (0.1, 0.25, 0.4, 0.7, 0.85), s = 5.
-TGlobForm FiveValues() {
-  TGlobForm g;
+Engine FiveValues() {
+  Engine g;
   g.LoadStandardised({0.1L, 0.25L, 0.4L, 0.7L, 0.85L});
   return g;
 }
@@ -37,7 +37,7 @@ std::string FaultOf(const std::function<void()>& f) {
 }
 
 TEST(UTSPLikelihood, SumsAndProductsOfEmptyAndFullParts) {
-  const TGlobForm g = FiveValues();
+  const Engine g = FiveValues();
   EXPECT_EQ(g.SumLogLeft(0), 0.0L);
   EXPECT_EQ(g.SumLogRight(5, 5), 0.0L);
   EXPECT_EQ(g.LeftProduct(0, 0.3L), 1.0L);
@@ -52,14 +52,14 @@ TEST(UTSPLikelihood, SumsAndProductsOfEmptyAndFullParts) {
     EXPECT_NEAR(g.LogRightProduct(r, 5, 0.55L), std::log(g.RightProduct(r, 5, 0.55L)), 1e-17) << r;
   }
   // Every left observation equal to m: the log product is exactly 0.
-  TGlobForm tie;
+  Engine tie;
   tie.LoadStandardised({0.3L, 0.3L, 0.3L, 0.9L});
   EXPECT_EQ(tie.LogLeftProduct(3, 0.3L), 0.0L);
 }
 
 TEST(UTSPLikelihood, LogProductsDoNotUnderflowOnLargeSamples) {
   // 10000 ratios of 1/4: the product underflows to 0, its logarithm does not.
-  TGlobForm g;
+  Engine g;
   g.LoadStandardised(std::vector<extended>(10000, 0.125L));
   EXPECT_EQ(g.LeftProduct(10000, 0.5L), 0.0L);
   EXPECT_NEAR(g.LogLeftProduct(10000, 0.5L), 10000 * std::log(0.25L), 1e-8);
@@ -70,7 +70,7 @@ TEST(UTSPLikelihood, LogProductsDoNotUnderflowOnLargeSamples) {
 // with its expected value (an independent high-precision value or an
 // identity the log-likelihood must satisfy).
 TEST(UTSPLikelihood, LogLikTable) {
-  const TGlobForm g = FiveValues();
+  const Engine g = FiveValues();
   auto LL = [&](std::int32_t r, extended m, extended n1, extended n3, extended alpha) {
     return G::UTSPLogLik(r, 5, m, n1, n3, alpha, g.SumLogLeft(r), g.SumLogRight(r, 5));
   };
@@ -142,7 +142,7 @@ TEST(UTSPLikelihood, QuadRootsTable) {
 
 // The updates solve the stationarity conditions of the log-likelihood.
 TEST(UTSPLikelihood, UpdatesSolveTheirConditions) {
-  const TGlobForm g = FiveValues();
+  const Engine g = FiveValues();
   const std::int32_t s = 5, r = 2;
   const extended m = 0.3L, n3 = 1.5L, alpha = 0.8L;
   const extended lnP = g.LogLeftProduct(r, m);
@@ -174,7 +174,7 @@ TEST(UTSPLikelihood, UpdateEdgeCases) {
 }
 
 TEST(UTSPLikelihood, LogLikFaults) {
-  const TGlobForm g = FiveValues();
+  const Engine g = FiveValues();
   const extended SL = g.SumLogLeft(2), SR = g.SumLogRight(2, 5);
   EXPECT_EQ(FaultOf([&] { G::UTSPLogLik(2, 5, 0.3L, -2, 1.5L, 1, SL, SR); }), "Invalid floating point operation");
   EXPECT_EQ(FaultOf([&] { G::UTSPLogLik(2, 5, 0.3L, 2, -1, 1, SL, SR); }), "Invalid floating point operation");
@@ -184,7 +184,7 @@ TEST(UTSPLikelihood, LogLikFaults) {
             "Floating point division by zero");
   // At m = 0 only n3 is read.
   EXPECT_EQ(FaultOf([&] { G::UTSPLogLik(0, 5, 0, -2, 1.5L, 0, 0, g.SumLogRight(0, 5)); }), "no fault");
-  TGlobForm edge;
+  Engine edge;
   edge.LoadStandardised({0, 0.5L});
   EXPECT_EQ(FaultOf([&] { edge.SumLogLeft(1); }), "Floating point division by zero");
 }

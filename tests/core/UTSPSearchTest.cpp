@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "oracle/NearTieSamples.h"
 #include "oracle/UTSPLiteral.h"
 #include "oracle/UTSPSamples.h"
@@ -27,8 +27,8 @@ struct Outcome {
   std::int32_t R = -1;  // split paired with M
 };
 
-Outcome RunFast(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap,
-                std::vector<TGlobForm::UTSPDecision>* decisions = nullptr) {
+Outcome RunFast(const Engine& g, bool alphaIsOne, std::int32_t cap = Engine::UTSPIterationCap,
+                std::vector<Engine::UTSPDecision>* decisions = nullptr) {
   Outcome o;
   try {
     g.EstimateUTSPFixedCapped(cap, o.N1, o.N3, o.M, o.Alpha, alphaIsOne, o.LogLik, &o.Iterations, &o.Converged,
@@ -41,7 +41,7 @@ Outcome RunFast(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobFor
 
 // The plain-order search; with logSums, ln P and ln Q are formed as the
 // engine forms them (sums of logarithms) instead of as logs of products.
-Outcome RunLiteral(const TGlobForm& g, bool alphaIsOne, std::int32_t cap = TGlobForm::UTSPIterationCap,
+Outcome RunLiteral(const Engine& g, bool alphaIsOne, std::int32_t cap = Engine::UTSPIterationCap,
                    bool logSums = false) {
   Outcome o;
   try {
@@ -106,7 +106,7 @@ TEST(UTSPSearch, BestMInGapTable) {
       {"equal values at both ends: the lower end", {0.25L, 0.5L, 0.75L}, 1, 1, 1, 1, 0.25L, 0},
   };
   for (const Row& row : rows) {
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     extended v = 99;
     const extended m = g.BestMInGap(row.k, g.SampleSize, row.n1, row.n3, row.alpha, v);
     EXPECT_NEAR(m, row.m, 1e-17L) << row.what;
@@ -115,7 +115,7 @@ TEST(UTSPSearch, BestMInGapTable) {
 }
 
 TEST(UTSPSearch, BestMInGapMatchesPlainOrderInEveryGap) {
-  const TGlobForm g = Engine(oracle::UTSPSample(25, 0.4L, 0.7L, 2.5L, 1.4L, 5));
+  const Engine g = EngineOn(oracle::UTSPSample(25, 0.4L, 0.7L, 2.5L, 1.4L, 5));
   const extended params[][3] = {{2.5L, 1.5L, 0.8L}, {0.6L, 0.7L, 1.3L}, {0.4L, 0.9L, 2.2L}, {1.7L, 1.7L, 1}};
   for (const auto& p : params)
     for (std::int32_t k = 0; k <= g.SampleSize; ++k) {
@@ -131,7 +131,7 @@ TEST(UTSPSearch, BestMInGapMatchesPlainOrderInEveryGap) {
 // are not positive; the gap search must raise the fault the plain order
 // raises first, and otherwise give its values.
 TEST(UTSPSearch, BestMInGapFaultsAsThePlainOrder) {
-  const TGlobForm g = Engine({0.1L, 0.25L, 0.4L, 0.7L, 0.85L});
+  const Engine g = EngineOn({0.1L, 0.25L, 0.4L, 0.7L, 0.85L});
   const extended rows[][3] = {
       {1e4000L, 2, 1},   {2, 1e4000L, 1},   {2, 1e3000L, 1e3000L}, {1e2000L, 1e2000L, 1}, {1e2500L, 3, 1e2400L},
       {-2, 3, 1},        {2, -3, 1},        {2, 3, 0},             {2, 3, -1},            {1e-4000L, 2, 1},
@@ -166,13 +166,13 @@ TEST(UTSPSearch, BestMInGapFaultsAsThePlainOrder) {
 TEST(UTSPSearch, MatchesPlainOrderSearch) {
   int compared = 0, faulted = 0;
   for (const auto& z : SmallSamples()) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     for (bool alphaIsOne : {true, false}) {
       const std::string what = std::string(alphaIsOne ? "GTSP" : "UTSP") + " s=" + std::to_string(z.size()) +
                                " z1=" + std::to_string(static_cast<double>(z[0]));
       const Outcome want = RunLiteral(g, alphaIsOne);
-      std::vector<TGlobForm::UTSPDecision> decisions;
-      const Outcome got = RunFast(g, alphaIsOne, TGlobForm::UTSPIterationCap, &decisions);
+      std::vector<Engine::UTSPDecision> decisions;
+      const Outcome got = RunFast(g, alphaIsOne, Engine::UTSPIterationCap, &decisions);
       EXPECT_EQ(got.Fault, want.Fault) << what;
       if (!want.Fault.empty()) {
         ++faulted;
@@ -190,8 +190,8 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
       // With the logarithms of P and Q formed alike, every choice of the scan
       // (ties to the lower end and the lower gap included) and every value is
       // the plain order's, bit for bit.
-      const Outcome same = RunLiteral(g, alphaIsOne, TGlobForm::UTSPIterationCap, true);
-      for (const TGlobForm::UTSPDecision& d : decisions) EXPECT_FALSE(d.Compensated) << what;
+      const Outcome same = RunLiteral(g, alphaIsOne, Engine::UTSPIterationCap, true);
+      for (const Engine::UTSPDecision& d : decisions) EXPECT_FALSE(d.Compensated) << what;
       EXPECT_EQ(got.Iterations, same.Iterations) << what;
       EXPECT_EQ(got.R, same.R) << what;
       EXPECT_EQ(got.M, same.M) << what;
@@ -209,7 +209,7 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
 // logarithms (taken as the engine takes them) formed in binary128, far below
 // the rounding of any extended sum; the other terms as the plain order forms
 // them. scale receives the sum of the terms' magnitudes.
-extended AccurateLogLik(const TGlobForm& g, std::int32_t k, extended m, extended n1, extended n3, extended alpha,
+extended AccurateLogLik(const Engine& g, std::int32_t k, extended m, extended n1, extended n3, extended alpha,
                         extended& scale) {
   const std::int32_t s = g.SampleSize;
   __float128 sl = 0, sr = 0;
@@ -235,19 +235,19 @@ TEST(UTSPSearch, ManyNearTiesAreDecidedByAccurateSums) {
   constexpr int kChecksPerFit = 8;  // each plain-order scan costs s^2 logarithms
   int decided = 0, fitted = 0;
   for (const auto kind : oracle::kAllNearTieKinds) {
-    const TGlobForm g = Engine(oracle::NearTieSample(kind, 300, 5));
+    const Engine g = EngineOn(oracle::NearTieSample(kind, 300, 5));
     const std::int32_t s = g.SampleSize;
     for (bool alphaIsOne : {true, false}) {
       const std::string what = std::string(alphaIsOne ? "GTSP " : "UTSP ") + oracle::NearTieName(kind);
-      std::vector<TGlobForm::UTSPDecision> trace;
-      const Outcome got = RunFast(g, alphaIsOne, TGlobForm::UTSPIterationCap, &trace);
-      const Outcome want = RunLiteral(g, alphaIsOne, TGlobForm::UTSPIterationCap, true);
+      std::vector<Engine::UTSPDecision> trace;
+      const Outcome got = RunFast(g, alphaIsOne, Engine::UTSPIterationCap, &trace);
+      const Outcome want = RunLiteral(g, alphaIsOne, Engine::UTSPIterationCap, true);
       // A sample the plain order faults on faults alike (the TSP start or
       // the first iteration); the decisions before are still checked.
       EXPECT_EQ(got.Fault, want.Fault) << what;
 
       int checks = 0;
-      for (const TGlobForm::UTSPDecision& d : trace) {
+      for (const Engine::UTSPDecision& d : trace) {
         if (!d.Compensated || checks == kChecksPerFit) continue;
         ++checks;
         // The plain order's winner for the same parameters.
@@ -280,13 +280,12 @@ TEST(UTSPSearch, ManyNearTiesAreDecidedByAccurateSums) {
 TEST(UTSPSearch, ConvergedLikelihoodIsAtLeastTheTSPStart) {
   int checked = 0;
   for (const auto& z : SmallSamples()) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     const std::int32_t s = g.SampleSize;
     std::int32_t R = 0;
     const extended M0 = g.MaxLogM(1, s, 0, 1, R);
     const extended n = -s / M0;
-    const extended start =
-        TGlobForm::UTSPLogLik(R, s, g.Z[R], n, n, 1, g.SumLogLeft(R), g.SumLogRight(R, s));
+    const extended start = Engine::UTSPLogLik(R, s, g.Z[R], n, n, 1, g.SumLogLeft(R), g.SumLogRight(R, s));
     for (bool alphaIsOne : {true, false}) {
       const Outcome got = RunFast(g, alphaIsOne);
       if (!got.Fault.empty() || !got.Converged) continue;
@@ -298,7 +297,7 @@ TEST(UTSPSearch, ConvergedLikelihoodIsAtLeastTheTSPStart) {
 }
 
 TEST(UTSPSearch, GTSPKeepsAlphaExactlyOneAndIgnoresIncomingValues) {
-  const TGlobForm g = Engine(oracle::UTSPSample(60, 0.3L, 3, 2, 0.5L, 11));
+  const Engine g = EngineOn(oracle::UTSPSample(60, 0.3L, 3, 2, 0.5L, 11));
   extended N1 = -5, N3 = 1e30L, M = 7, Alpha = 0, LL = 42;
   g.EstimateUTSPFixed(N1, N3, M, Alpha, true, LL);
   EXPECT_EQ(Alpha, 1.0L);
@@ -336,7 +335,7 @@ TEST(UTSPSearch, FaultTable) {
       {"first scan won by gap s (UTSP)", {0.21L, 0.60L, 0.63L, 0.84L}, nullptr, kDiv},
   };
   for (const Row& row : rows) {
-    const TGlobForm g = Engine(row.z);
+    const Engine g = EngineOn(row.z);
     if (row.gtsp != nullptr) {
       EXPECT_EQ(RunFast(g, true).Fault, row.gtsp) << row.what << " GTSP";
       EXPECT_EQ(RunLiteral(g, true).Fault, row.gtsp) << row.what << " GTSP, plain order";
@@ -352,13 +351,13 @@ TEST(UTSPSearch, FaultTable) {
 // the first scan.
 TEST(UTSPSearch, FaultTableRowsHaveTheirStarts) {
   auto start = [](const std::vector<extended>& z) {
-    const TGlobForm g = Engine(z);
+    const Engine g = EngineOn(z);
     std::int32_t R = 0;
     g.MaxLogM(1, g.SampleSize, 0, 1, R);
     return R;
   };
   auto firstScan = [](const std::vector<extended>& z, bool alphaIsOne) {
-    return oracle::EstimateUTSPFixedLiteral(Engine(z), alphaIsOne, 1).R;
+    return oracle::EstimateUTSPFixedLiteral(EngineOn(z), alphaIsOne, 1).R;
   };
   EXPECT_EQ(start({0.01L, 0.02L, 0.5L, 0.97L, 0.99L}), 1);
   EXPECT_EQ(start({0.01L, 0.03L, 0.5L, 0.98L, 0.99L}), 5);
@@ -368,12 +367,12 @@ TEST(UTSPSearch, FaultTableRowsHaveTheirStarts) {
 }
 
 TEST(UTSPSearch, IterationCapStopsWithTheLastEstimate) {
-  const TGlobForm g = Engine(oracle::UTSPSample(80, 0.6L, 1.5L, 4, 2, 3));
+  const Engine g = EngineOn(oracle::UTSPSample(80, 0.6L, 1.5L, 4, 2, 3));
   const Outcome full = RunFast(g, false);
   ASSERT_TRUE(full.Fault.empty());
   ASSERT_TRUE(full.Converged);
   ASSERT_GT(full.Iterations, 5);
-  EXPECT_LT(full.Iterations, TGlobForm::UTSPIterationCap);
+  EXPECT_LT(full.Iterations, Engine::UTSPIterationCap);
 
   const Outcome capped = RunFast(g, false, 3);
   EXPECT_FALSE(capped.Converged);
@@ -391,7 +390,7 @@ TEST(UTSPSearch, IterationCapStopsWithTheLastEstimate) {
   EXPECT_TRUE(exact.Converged);
   EXPECT_EQ(exact.LogLik, full.LogLik);
 
-  EXPECT_EQ(TGlobForm::NotConvergedMessage(200), "The search stopped after 200 iterations without converging");
+  EXPECT_EQ(Engine::NotConvergedMessage(200), "The search stopped after 200 iterations without converging");
 }
 
 }  // namespace

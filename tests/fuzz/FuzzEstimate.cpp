@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.Status == FitStatus::Fault && outcome.Messages.empty()) std::abort();
   if (outcome.Status != FitStatus::Done) return 0;
 
-  const TBetaCalcForm& store = workspace.Store;
+  const SampleStore& store = workspace.Store;
   const std::vector<extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
   const FittedDistribution& fit = outcome.Results.Fit;
   const Histogram histogram = SampleHistogram(sample, HistogramBinCount(store.DataCount), (fit.B - fit.A) / 50);

@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 using namespace ostrevy;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TBetaCalcForm before = [] {
-    TBetaCalcForm store;
+  static SampleStore before = [] {
+    SampleStore store;
     store.ReadOrderedData("1\n2\n3\n");
     return store;
   }();
-  TBetaCalcForm store = before;
+  SampleStore store = before;
   try {
     store.ReadOrderedData(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const DataFileError&) {

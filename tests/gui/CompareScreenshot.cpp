@@ -11,7 +11,7 @@
 #include "app/ComparePage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
-#include "sample/BetaCalcUnit.h"
+#include "sample/SampleStore.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: compare_screenshot DATAFILE A M B OUTFILE\n");
     return 64;
   }
-  ostrevy::TBetaCalcForm store;
+  ostrevy::SampleStore store;
   store.FormCreate();
   store.ReadOrderedDataFile(argv[1]);
   std::vector<ostrevy::extended> sample(store.X.begin() + 1, store.X.begin() + 1 + store.DataCount);
   ostrevy::ToolkitDialogs dialogs;
-  ostrevy::TFitForm view(dialogs);
+  ostrevy::FitView view(dialogs);
   const ostrevy::FitStart start{argv[2], argv[3], argv[4], "2"};
   view.SetStartSource([start] { return start; });
   view.SetSample(sample, QString::fromLocal8Bit(argv[1]));

@@ -209,7 +209,9 @@ void DataIntakeTest::compareStartsFromTheDataWhenTheBoundsDoNotEnclose() {
     const auto* table = page.findChild<QTableWidget*>("CompareTable");
     QCOMPARE(table->rowCount(), 6);
     for (int r = 0; r < 6; ++r) {
-      QCOMPARE(table->item(r, column(table, "status"))->text(), QString("ok"));
+      // Every row fitted; the UTSP rows' likelihood has no finite maximum.
+      const QString status = table->item(r, column(table, "status"))->text();
+      QVERIFY2(status == "ok" || status == "no_maximum", qPrintable(status));
       QCOMPARE(table->item(r, column(table, "message"))->text().startsWith("From the data's start"), !typedEnclose);
     }
     QCOMPARE(page.Result()->Start.B == "70", typedEnclose);

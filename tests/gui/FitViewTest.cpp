@@ -70,7 +70,7 @@ class FitViewTest : public WindowFixture {
  private:
   // The fit view's charts and series.
   QChart* Chart(const QString& view) {
-    TFitForm* fit = forms_->MainForm->FitForm();
+    FitView* fit = forms_->MainForm->FitForm();
     if (!fit) qFatal("no fit view");
     return fit->findChild<QChartView*>(view)->chart();
   }
@@ -86,7 +86,7 @@ class FitViewTest : public WindowFixture {
     const QList<QAbstractSeries*> all = Chart(view)->series();
     return std::any_of(all.begin(), all.end(), [&](QAbstractSeries* s) { return s->objectName() == name; });
   }
-  TFitForm* Fit() { return forms_->MainForm->FitForm(); }
+  FitView* Fit() { return forms_->MainForm->FitForm(); }
   // Twelve values on [10, 30] (read once) and an estimate with the model chosen.
   void Estimate(int support, int item) {
     if (forms_->BetaCalcForm->DataCount == 0) Load(kTwelve);
@@ -165,7 +165,7 @@ void FitViewTest::fitViewShowsEachModel() {
   Click("Button2");
   QCOMPARE(dialogs_.infos, QStringList());
   QCOMPARE(dialogs_.errors, QStringList());
-  TFitForm* fit = forms_->MainForm->FitForm();
+  FitView* fit = forms_->MainForm->FitForm();
   QVERIFY(fit && fit->isVisible());
   QVERIFY(QApplication::activeWindow() != fit);
 

@@ -37,7 +37,7 @@ void StartUpTest::dataFileAtStart() {
   const QString name = bytes.isNull() ? dir_.filePath("missing.txt") : WriteFile(bytes);
 
   dialogs_ = RecordingDialogs();
-  forms_ = std::make_unique<TWindowSet>(dialogs_);
+  forms_ = std::make_unique<WindowSet>(dialogs_);
   ShowMainWindow(*forms_, name);
   QVERIFY(QTest::qWaitForWindowExposed(Window()));
 

@@ -44,7 +44,7 @@ class SummaryPageTest : public WindowFixture {
   void intervalsFromTheUncertaintyRun();
 
  private:
-  TFitForm* Form() { return static_cast<TMainForm*>(Window())->FitForm(); }
+  FitView* Form() { return static_cast<TMainForm*>(Window())->FitForm(); }
   SummaryPage* Page() { return Form()->Summary(); }
   QTableWidget* Table() { return Page()->findChild<QTableWidget*>("SummaryTable"); }
   QStringList Column(int c) {

@@ -92,7 +92,7 @@ class WindowFixture : public QObject {
  protected:
   void SetUpWindow() {
     dialogs_ = RecordingDialogs();
-    forms_ = std::make_unique<ostrevy::TWindowSet>(dialogs_);
+    forms_ = std::make_unique<ostrevy::WindowSet>(dialogs_);
     dialogs_.waitLabel = Find<QLabel>("Label18");
     Window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window()));
@@ -164,7 +164,7 @@ class WindowFixture : public QObject {
   }
 
   RecordingDialogs dialogs_;
-  std::unique_ptr<ostrevy::TWindowSet> forms_;
+  std::unique_ptr<ostrevy::WindowSet> forms_;
   QTemporaryDir dir_;
   int files_ = 0;
 };

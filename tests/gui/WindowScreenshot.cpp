@@ -42,7 +42,7 @@ void Settle() {
 }
 
 // Waits for the fit view's best-fit search, when one runs, then settles.
-void AwaitBestFit(ostrevy::TFitForm* view) {
+void AwaitBestFit(ostrevy::FitView* view) {
   ostrevy::BestFitNotice* search = view ? view->BestFitSearch() : nullptr;
   if (search && search->Running()) {
     QEventLoop loop;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   ScriptedDialogs dialogs;
   dialogs.file = QString::fromLocal8Bit(argv[1]);
   const QDir examples = QFileInfo(dialogs.file).absoluteDir();
-  ostrevy::TWindowSet forms(dialogs);
+  ostrevy::WindowSet forms(dialogs);
   ostrevy::TMainForm* window = forms.MainForm.get();
   const QString out = QString::fromLocal8Bit(argv[2]);
   const auto edit = [&](const char* name, const char* text) {

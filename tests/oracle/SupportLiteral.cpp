@@ -6,7 +6,7 @@
 
 namespace ostrevy::oracle {
 
-extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a) {
+extended SupportUpperBoundLimit(const Engine& g, std::int32_t lo, std::int32_t hi, extended a) {
   return g.UpperBoundLimit(lo, hi, a);
 }
 
@@ -15,15 +15,14 @@ namespace {
 // The midpoint of the bracket for b.
 extended Midpoint(extended lo, extended hi) { return Checked(Checked(lo + hi) / 2); }
 
-extended SlopeInUpper(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo,
-                      extended b) {
+extended SlopeInUpper(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo, extended b) {
   std::int32_t R = 0;
   const extended L = MaxLogM(g, lo, hi, a, b, R);
   const extended S = g.SumDUpper(R, hi, b);
   return g.DLogLikDUpper(lo, hi, NIsTwo, S, L, a, b);
 }
 
-void EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a, extended& Upper,
+void EvaluateAt(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a, extended& Upper,
                 std::int32_t& R, extended& L, extended& D) {
   Upper = SupportEstimateUpperBound(g, lo, hi, a, NIsTwo);
   L = MaxLogM(g, lo, hi, a, Upper, R);
@@ -33,8 +32,7 @@ void EvaluateAt(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTw
 
 }  // namespace
 
-extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a,
-                                   bool NIsTwo) {
+extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) {
   const extended zs = g.Z[g.SampleSize];
   extended lowB = zs;
   extended highB = SupportUpperBoundLimit(g, lo, hi, a);
@@ -54,8 +52,8 @@ extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int
   }
 }
 
-extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
-                         extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
+extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                         extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
   bool distinct = false;
   for (std::int32_t i = lo + 1; i <= hi; ++i)
     if (g.Z[i] != g.Z[lo]) distinct = true;
@@ -69,7 +67,7 @@ extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, b
   std::int32_t r = 0;
   std::int32_t steps = 0;
   while (D < 0) {
-    if (steps == TGlobForm::SupportStepLimit)
+    if (steps == Engine::SupportStepLimit)
       throw SampleRefusal("The likelihood keeps rising as the lower bound decreases: no finite estimate");
     ++steps;
     aUp = a;

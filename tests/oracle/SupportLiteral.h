@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 
 // The support estimation in its plain order of evaluation: every MaxLogM forms
 // each candidate's sum afresh, the bracket limit forms every pair's limit (the
@@ -10,10 +10,9 @@
 // no faster form). Same refusals and step limit as the engine.
 namespace ostrevy::oracle {
 
-extended SupportUpperBoundLimit(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a);
-extended SupportEstimateUpperBound(const TGlobForm& g, std::int32_t lo, std::int32_t hi, extended a,
-                                   bool NIsTwo);
-extended SupportEstimate(const TGlobForm& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
-                         extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik);
+extended SupportUpperBoundLimit(const Engine& g, std::int32_t lo, std::int32_t hi, extended a);
+extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo);
+extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                         extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik);
 
 }  // namespace ostrevy::oracle

@@ -8,25 +8,25 @@ namespace ostrevy::oracle {
 
 namespace {
 
-extended SumLogLeft(const TGlobForm& g, std::int32_t r) {
+extended SumLogLeft(const Engine& g, std::int32_t r) {
   extended sum = 0;
   for (std::int32_t i = 1; i <= r; ++i) sum = Checked(sum + Ln(g.Z[i]));
   return sum;
 }
 
-extended SumLogRight(const TGlobForm& g, std::int32_t r, std::int32_t s) {
+extended SumLogRight(const Engine& g, std::int32_t r, std::int32_t s) {
   extended sum = 0;
   for (std::int32_t i = r + 1; i <= s; ++i) sum = Checked(sum + Ln(Checked(1 - g.Z[i])));
   return sum;
 }
 
-extended LeftProduct(const TGlobForm& g, std::int32_t r, extended m) {
+extended LeftProduct(const Engine& g, std::int32_t r, extended m) {
   extended p = 1;
   for (std::int32_t i = 1; i <= r; ++i) p = Checked(p * Div(g.Z[i], m));
   return p;
 }
 
-extended RightProduct(const TGlobForm& g, std::int32_t r, std::int32_t s, extended m) {
+extended RightProduct(const Engine& g, std::int32_t r, std::int32_t s, extended m) {
   extended q = 1;
   for (std::int32_t i = r + 1; i <= s; ++i) q = Checked(q * Div(Checked(1 - g.Z[i]), Checked(1 - m)));
   return q;
@@ -71,7 +71,7 @@ extended NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, exte
   return Div(Checked(Checked(Checked(1 - m) * n1) * r), Checked(Checked(m * n3) * (s - r)));
 }
 
-extended LogM(const TGlobForm& g, std::int32_t r, std::int32_t lo, std::int32_t hi) {
+extended LogM(const Engine& g, std::int32_t r, std::int32_t lo, std::int32_t hi) {
   extended sum = 0;
   const extended d1 = g.Z[r];
   for (std::int32_t i = lo; i <= r - 1; ++i) sum = Checked(sum + Ln(Div(g.Z[i], d1)));
@@ -104,8 +104,8 @@ extended UTSPLogLikLiteral(std::int32_t r, std::int32_t s, extended m, extended 
   return v;
 }
 
-extended BestMInGapLiteral(const TGlobForm& g, std::int32_t k, std::int32_t s, extended n1, extended n3,
-                           extended alpha, extended& GapLogLik) {
+extended BestMInGapLiteral(const Engine& g, std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                           extended& GapLogLik) {
   const extended lo = k == 0 ? 0 : g.Z[k];
   const extended hi = k == s ? 1 : g.Z[k + 1];
   extended c[3] = {0, 0, 0};
@@ -160,7 +160,7 @@ extended BestMInGapLiteral(const TGlobForm& g, std::int32_t k, std::int32_t s, e
   return bestM;
 }
 
-UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, std::int32_t Cap, bool LogSums) {
+UTSPLiteralResult EstimateUTSPFixedLiteral(const Engine& g, bool AlphaIsOne, std::int32_t Cap, bool LogSums) {
   const std::int32_t s = g.SampleSize;
   UTSPLiteralResult out;
   // TSP start: the first index with the largest log product.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 #include "text/Extended.h"
 
 namespace ostrevy::oracle {
@@ -24,14 +24,14 @@ extended UTSPLogLikLiteral(std::int32_t r, std::int32_t s, extended m, extended 
                            extended alpha, extended SL, extended SR);
 
 // Best threshold of gap k with its sums formed afresh from g.Z.
-extended BestMInGapLiteral(const TGlobForm& g, std::int32_t k, std::int32_t s, extended n1, extended n3,
-                           extended alpha, extended& GapLogLik);
+extended BestMInGapLiteral(const Engine& g, std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                           extended& GapLogLik);
 
 // The whole search on g.Z[1..g.SampleSize]; stops after Cap iterations.
 // With LogSums, ln P and ln Q are sums of ln Z[i] - ln m and
 // ln(1 - Z[i]) - ln(1 - m) instead of logarithms of the products (no
 // underflow on large samples).
-UTSPLiteralResult EstimateUTSPFixedLiteral(const TGlobForm& g, bool AlphaIsOne, std::int32_t Cap = 100000,
+UTSPLiteralResult EstimateUTSPFixedLiteral(const Engine& g, bool AlphaIsOne, std::int32_t Cap = 100000,
                                            bool LogSums = false);
 
 }  // namespace ostrevy::oracle

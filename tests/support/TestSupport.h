@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Faults.h"
-#include "engine/GlobUnit.h"
 
 namespace ostrevy {
 
 // An engine with its start values holding an already standardised sample
 // Z[1..s], connected to an empty store and a density holder.
-inline TGlobForm Engine(const std::vector<extended>& z) {
-  static const TBetaCalcForm store;
+inline Engine EngineOn(const std::vector<extended>& z) {
+  static const SampleStore store;
   static const TDistForm dist;
-  TGlobForm g;
+  Engine g;
   g.FormCreate();
   g.Connect(store, dist);
   g.LoadStandardised(z);
@@ -31,9 +31,9 @@ namespace test {
 // An engine with its start values connected to a store and a density holder
 // of its own: for tests that put data into the store and standardise it.
 struct EngineWithStore {
-  TBetaCalcForm store;
+  SampleStore store;
   TDistForm dist;
-  TGlobForm glob;
+  Engine glob;
   EngineWithStore() {
     glob.FormCreate();
     glob.Connect(store, dist);

@@ -1,11 +1,10 @@
-#include "sample/BetaCalcUnit.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "sample/SampleStore.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -58,10 +57,13 @@ class MemorySource : public ByteSource {
 
 std::string IoErrorText(int code) {
   switch (code) {
-    case ENOENT: return "File not found";
+    case ENOENT:
+      return "File not found";
     case EACCES:
-    case EPERM: return "File access denied";
-    default: return "I/O error " + std::to_string(code);
+    case EPERM:
+      return "File access denied";
+    default:
+      return "I/O error " + std::to_string(code);
   }
 }
 
@@ -139,12 +141,12 @@ std::vector<extended> ReadValues(ByteSource& in, DataLine line = 1) {
 
 }  // namespace
 
-static void StoreValues(TBetaCalcForm& store, const std::vector<extended>& values) {
+static void StoreValues(SampleStore& store, const std::vector<extended>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) store.X[i + 1] = values[i];
   store.DataCount = static_cast<std::int32_t>(values.size());
 }
 
-void TBetaCalcForm::ReadOrderedDataFile(const std::string& fileName) {
+void SampleStore::ReadOrderedDataFile(const std::string& fileName) {
   std::vector<extended> values;
   {
     FileSource in(fileName);
@@ -153,17 +155,17 @@ void TBetaCalcForm::ReadOrderedDataFile(const std::string& fileName) {
   StoreValues(*this, values);
 }
 
-void TBetaCalcForm::ReadOrderedDataFrom(int descriptor) {
+void SampleStore::ReadOrderedDataFrom(int descriptor) {
   FileSource in(descriptor);
   StoreValues(*this, ReadValues(in));
 }
 
-void TBetaCalcForm::ReadOrderedData(std::string_view bytes, DataLine firstLine) {
+void SampleStore::ReadOrderedData(std::string_view bytes, DataLine firstLine) {
   MemorySource in(bytes);
   StoreValues(*this, ReadValues(in, firstLine));
 }
 
-SampleSummary SummaryTexts(const TBetaCalcForm& store) {
+SampleSummary SummaryTexts(const SampleStore& store) {
   return {FormatFixed(store.X[1], 10, 8), FormatInteger(store.DataCount, 3), FormatFixed(store.LastValue(), 10, 8)};
 }
 

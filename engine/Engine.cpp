@@ -1,11 +1,11 @@
-#include "engine/GlobUnit.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 #include <stdexcept>
 
 namespace ostrevy {
 
-void TGlobForm::FormCreate() {
+void Engine::FormCreate() {
   SampleSize = 10;
   ParamA = 0.0L;
   ParamB = 1.0L;
@@ -13,8 +13,13 @@ void TGlobForm::FormCreate() {
   ParamN = 2.0L;
 }
 
-void TGlobForm::StandardiseSample() {
-  if (store_ == nullptr) throw std::logic_error("TGlobForm is not connected to a sample store");
+const SampleStore& Engine::Store() const {
+  if (store_ == nullptr) throw std::logic_error("Engine is not connected to a sample store");
+  return *store_;
+}
+
+void Engine::StandardiseSample() {
+  const SampleStore& store = Store();
   // Every slot is standardised, whatever the sample size; a fault (b = a)
   // ends here before SampleSize changes. The plain loop forms the same
   // quotients without a test per slot; only when one of them is not finite
@@ -24,20 +29,20 @@ void TGlobForm::StandardiseSample() {
   // With w finite and not 0, a quotient is finite exactly when no step faults.
   bool finite = w != 0 && std::isfinite(w);
   for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
-    Z[i] = (store_->X[i] - ParamA) / w;
+    Z[i] = (store.X[i] - ParamA) / w;
     finite &= std::isfinite(Z[i]);
   }
   if (!finite) {
     for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
-      const extended d = Checked(store_->X[i] - ParamA);
+      const extended d = Checked(store.X[i] - ParamA);
       const extended wi = Checked(ParamB - ParamA);
       Z[i] = Div(d, wi);
     }
   }
-  SampleSize = store_->DataCount;
+  SampleSize = store.DataCount;
 }
 
-void TGlobForm::LoadStandardised(const std::vector<extended>& z) {
+void Engine::LoadStandardised(const std::vector<extended>& z) {
   if (z.size() > static_cast<std::size_t>(kMaxSampleSize)) throw std::length_error("sample too large");
   for (std::size_t i = 0; i < z.size(); ++i) Z[i + 1] = z[i];
   SampleSize = static_cast<std::int32_t>(z.size());
