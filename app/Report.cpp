@@ -25,13 +25,17 @@ const QSize kProbabilityChartSize(1400, 640);
 QString Esc(const QString& text) { return text.toHtmlEscaped(); }
 QString Esc(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
 QString Number(extended value) { return QString::fromStdString(SummaryValueText(value)); }
+// Seven significant digits, for the comparison's wide table (the CSV export
+// keeps every digit).
+QString Short(extended value) { return QString::number(static_cast<double>(value), 'g', 7); }
 
 class Html {
  public:
   void Heading(const QString& text) { out_ += QStringLiteral("<h2>") + Esc(text) + QStringLiteral("</h2>\n"); }
   void Paragraph(const QString& text) { out_ += QStringLiteral("<p>") + Esc(text) + QStringLiteral("</p>\n"); }
-  void Table(const QStringList& headers, const std::vector<QStringList>& rows) {
-    out_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
+  void Table(const QStringList& headers, const std::vector<QStringList>& rows, bool fullWidth = false) {
+    out_ += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"%1>\n<tr>")
+                .arg(fullWidth ? QStringLiteral(" width=\"100%\"") : QString());
     for (const QString& h : headers) out_ += QStringLiteral("<th>") + Esc(h) + QStringLiteral("</th>");
     out_ += QStringLiteral("</tr>\n");
     for (const QStringList& row : rows) {
@@ -122,25 +126,45 @@ void Bootstrap(Html& html, const BootstrapResult& r) {
              rows);
 }
 
+// The comparison turned on its side: one column per model in rank order and
+// one row per quantity, so that six models fit the printed page's width.
 void Comparison_(Html& html, const Comparison& c) {
   html.Heading(QStringLiteral("Model comparison"));
   html.Paragraph(QStringLiteral("All six model choices fitted to the %1 values from the same starting solution, "
-                                "ranked by the AIC of the fit each is ranked by.")
+                                "best first by AIC. Each model is ranked by its best (regular) fit; "
+                                "loglik is its described search's.")
                      .arg(c.SampleSize));
-  QStringList headers{QStringLiteral("Model"), QStringLiteral("k")};
-  for (const ComparisonColumn& col : ComparisonValueColumns()) headers << QString::fromUtf8(col.Name);
-  headers << QStringLiteral("Status") << QStringLiteral("Message");
+  QStringList headers{QStringLiteral("Quantity")};
+  for (const ComparisonRow& r : c.Rows) headers << QString::fromUtf8(ModelChoiceTitle(r.Choice));
   std::vector<QStringList> rows;
+  QStringList status{QStringLiteral("status")}, k{QStringLiteral("k")};
   for (const ComparisonRow& r : c.Rows) {
-    QStringList row{QString::fromUtf8(ModelChoiceTitle(r.Choice)), QString::number(r.K)};
-    for (const ComparisonColumn& col : ComparisonValueColumns()) {
-      const auto v = r.Ranked() ? col.Value(r) : std::nullopt;
-      row << (v ? Number(*v) : QString());
-    }
-    row << QString::fromUtf8(r.StatusName()) << QString::fromStdString(r.Message());
-    rows.push_back(row);
+    status << QString::fromUtf8(r.StatusName());
+    k << QString::number(r.K);
   }
-  html.Table(headers, rows);
+  rows.push_back(status);
+  rows.push_back(k);
+  const auto addColumns = [&](std::span<const ComparisonColumn> columns, bool pValues) {
+    for (const ComparisonColumn& col : columns) {
+      QStringList row{QString::fromUtf8(col.Name)};
+      bool any = false;
+      for (const ComparisonRow& r : c.Rows) {
+        const auto v = r.Ranked() && (!pValues || r.PValues) ? col.Value(r) : std::nullopt;
+        any = any || v.has_value();
+        row << (v ? Short(*v) : QString());
+      }
+      if (any || !pValues) rows.push_back(row);
+    }
+  };
+  addColumns(ComparisonValueColumns(), false);
+  addColumns(ComparisonPValueColumns(), true);
+  html.Table(headers, rows, true);
+  std::vector<QStringList> messages;
+  for (const ComparisonRow& r : c.Rows) {
+    const std::string message = r.Message();
+    if (!message.empty()) messages.push_back({QString::fromUtf8(ModelChoiceTitle(r.Choice)), QString::fromStdString(message)});
+  }
+  if (!messages.empty()) html.Table({QStringLiteral("Model"), QStringLiteral("Message")}, messages, true);
 }
 
 }  // namespace
@@ -244,6 +268,10 @@ QString WriteReport(const ReportInput& input, const QString& fileName) {
   pdf.setCreator(QStringLiteral("Ostrevy ") + input.Version);
   pdf.setPageSize(QPageSize(QPageSize::A4));
   pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+  // The page's printable area as the document's page: without it printing
+  // adds margins of its own, and the wide tables wrap in a narrow column.
+  // Its size is in the document's own pixels, 96 to the inch.
+  document.setPageSize(pdf.pageLayout().paintRect(QPageLayout::Inch).size() * 96.0);
   document.print(&pdf);
   return QFileInfo(fileName).size() > 0 ? QString() : QStringLiteral("the PDF could not be written");
 }

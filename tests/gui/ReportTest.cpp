@@ -137,7 +137,9 @@ void ReportTest::pdfPagesRendered() {
   QVERIFY(render.waitForFinished(60000));
   QCOMPARE(render.exitCode(), 0);
   const QStringList pages = QDir(out_.path()).entryList({"page-*.png"}, QDir::Files, QDir::Name);
-  QVERIFY2(pages.size() >= 3, qPrintable(pages.join(' ')));
+  // Text, charts and the comparison on the page's full width: the six models'
+  // columns fit it instead of running down pages one letter wide.
+  QVERIFY2(pages.size() >= 3 && pages.size() <= 4, qPrintable(pages.join(' ')));
   for (const QString& page : pages) {
     const QImage image(out_.filePath(page));
     QVERIFY(!image.isNull());
@@ -199,7 +201,7 @@ void ReportTest::commandLineWritesItWithoutADisplay() {
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
   QVERIFY(text.contains("<h2>Model comparison</h2>"));
-  QVERIFY(text.contains("<td>TSP, a and b estimated</td>"));
+  QVERIFY(text.contains("<th>TSP, a and b estimated</th>"));  // a column per model
   QVERIFY(text.contains("data:image/png;base64,"));
   // A name that is neither .html nor .pdf is bad usage.
   run.start(OSTREVY_FIT, {"--report", out_.filePath("r.doc"), data.fileName()});
