@@ -1,5 +1,8 @@
 #include "text/NumberText.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -48,6 +51,14 @@ extended ScaleByPowerOfTen(extended acc, long k) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The nearest extended to a magnitude written as digits, an optional "." and
+// an optional exponent (already checked), by strtold in the C locale.
+extended CorrectlyRounded(std::string_view digits) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  const std::string text(digits);
+  return strtold_l(text.c_str(), nullptr, c);
+}
 
 // A magnitude as decimal digits with the position of the decimal point:
 // value = 0.d1d2d3... * 10^intLen.
@@ -110,27 +121,32 @@ extended ParseReal(std::string_view text, bool& ok) {
   const std::size_t n = text.size();
   while (i < n && text[i] == ' ') ++i;
   if (i == n) return 0;
+  const std::size_t numberStart = i;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') {
     negative = text[i] == '-';
     ++i;
     if (i == n) return 0;
   }
+  // acc holds the mantissa's digits as one whole number; it is exact while
+  // it has at most 19 digits from the first nonzero one (below 2^64).
   extended acc = 0;
   long exponent = 0;
   bool anyDigit = false;
-  while (i < n && IsDigit(text[i])) {
-    acc = acc * 10 + (text[i] - '0');
+  bool anyNonZero = false;
+  long significant = 0;  // digits from the first nonzero one on
+  const auto take = [&](char c) {
+    acc = acc * 10 + (c - '0');
     anyDigit = true;
-    ++i;
-  }
+    if (c != '0') anyNonZero = true;
+    if (anyNonZero) ++significant;
+  };
+  while (i < n && IsDigit(text[i])) take(text[i++]);
   if (i < n && text[i] == '.') {
     ++i;
     while (i < n && IsDigit(text[i])) {
-      acc = acc * 10 + (text[i] - '0');
+      take(text[i++]);
       --exponent;
-      anyDigit = true;
-      ++i;
     }
   }
   // A mantissa without any digit ("." or "e5") is not a number.
@@ -151,9 +167,18 @@ extended ParseReal(std::string_view text, bool& ok) {
     exponent += expNegative ? -e : e;
   }
   if (i != n) return acc;
-  const extended value = ScaleByPowerOfTen(acc, exponent);
+  extended value = 0;
+  if (significant <= 19 && exponent >= -kExactPow10 && exponent <= kExactPow10) {
+    // acc and 10^|exponent| are exact: one rounding gives the nearest value.
+    value = ScaleByPowerOfTen(acc, exponent);
+  } else {
+    // More digits or a farther scale: the C library's conversion, correctly
+    // rounded for any number of digits (so sorted texts stay sorted), read in
+    // the C locale whatever the program's locale is.
+    value = CorrectlyRounded(text.substr(numberStart + (text[numberStart] == '+' || text[numberStart] == '-')));
+  }
   // A value outside the range of extended is not a number.
-  if (!std::isfinite(value) || (value == 0 && acc != 0)) return acc;
+  if (!std::isfinite(value) || (value == 0 && anyNonZero)) return acc;
   ok = true;
   return negative ? -value : value;
 }

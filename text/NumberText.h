@@ -11,6 +11,9 @@ namespace ostrevy {
 // optional ".", optional exponent. Never throws. On failure `ok` is false and
 // the result is the mantissa digits read so far taken as one whole number.
 // A text whose value lies outside the range of extended is not a number.
+// The value is the nearest extended to the text for any number of digits
+// (correctly rounded, so the parse is monotone); "." is the decimal point
+// whatever the locale.
 extended ParseReal(std::string_view text, bool& ok);
 
 // Fixed notation with exactly `decimals` decimals below 10^36, scientific

@@ -235,3 +235,47 @@ TEST(ParseReal, RandomBytesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any number of digits and any scale: the nearest extended (as the C
+// library's correctly rounded conversion gives it), so sorted texts stay
+// sorted; a value beyond the range is not a number, however it is written.
+TEST(ParseReal, LongTextsAreCorrectlyRoundedAndMonotone) {
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text = "0.";
+    const int digits = 20 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < digits; ++i) text.push_back(static_cast<char>('0' + rng() % 10));
+    text += "e" + std::to_string(static_cast<int>(rng() % 9000) - 4500);
+    bool ok = false;
+    const extended v = ParseReal(text, ok);
+    ASSERT_TRUE(ok) << text;
+    ASSERT_EQ(v, std::strtold(text.c_str(), nullptr)) << text;
+  }
+  // Two ascending 20-digit texts stay in order.
+  bool ok1 = false, ok2 = false;
+  const extended low = ParseReal("12345678901234567891", ok1);
+  const extended high = ParseReal("12345678901234567892", ok2);
+  EXPECT_TRUE(ok1 && ok2);
+  EXPECT_LE(low, high);
+  EXPECT_EQ(low, 12345678901234567891.0L);
+  const std::string zeros(4998, '0');
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"0." + zeros + "1", false},           // 1e-4999: below the range
+      {"1" + zeros + "0", false},            // 1e4999: above it
+      {"0." + zeros.substr(0, 4000) + "1", true},  // 1e-4001
+      {"1e-4950", true},                     // subnormal
+  };
+  for (const auto& c : cases) {
+    bool ok = !c.ok;
+    const extended v = ParseReal(c.text, ok);
+    EXPECT_EQ(ok, c.ok) << c.text.size();
+    if (c.ok) EXPECT_EQ(v, std::strtold(c.text.c_str(), nullptr));
+  }
+}
+
+}  // namespace
