@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "sample/DataFileMessages.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -14,23 +15,15 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-std::string OpenErrorText(int code) {
-  switch (code) {
-    case ENOENT: return "File not found";
-    case EACCES:
-    case EPERM: return "File access denied";
-    default: return "I/O error " + std::to_string(code);
-  }
-}
-
-// Reads a descriptor to its end, refusing more than kMaxDataFileBytes.
-std::string ReadAll(int fd) {
+// Reads a descriptor to its end, refusing more than kMaxDataFileBytes; errors
+// name the file.
+std::string ReadAll(int fd, std::string_view name) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw DataFileError(OpenErrorText(errno));
+    if (got < 0) throw DataFileError(SystemErrorMessage(errno, name));
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
     if (static_cast<std::int64_t>(bytes.size()) > kMaxDataFileBytes) {
@@ -44,20 +37,22 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsBlank); }
 
-// Calls `each(line, number)` for every line of the text; a Ctrl-Z ends the
-// text as it ends a data file, and a carriage return before a line feed is
-// not part of the line.
+// Calls `each(line, number)` for every line of the text, by the data file's
+// rules: a Ctrl-Z ends the text, a line ends with LF, CR LF or a CR alone,
+// and a NUL byte refuses the text as not text.
 template <class Each>
 void ForEachLine(std::string_view bytes, Each&& each) {
   if (const auto end = bytes.find(kCtrlZ); end != std::string_view::npos) bytes = bytes.substr(0, end);
   DataLine number = 1;
   while (!bytes.empty()) {
-    const auto end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto end = bytes.find_first_of("\r\n");
+    const std::string_view line = bytes.substr(0, end);
+    if (line.find('\0') != std::string_view::npos) throw DataFileError(NotTextMessage(number));
     if (!each(line, number)) return;
     if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
+    std::size_t next = end + 1;
+    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    bytes.remove_prefix(next);
     ++number;
   }
 }
@@ -78,9 +73,9 @@ bool ReadsAsNumber(const std::string& cell) {
 
 std::string ReadDataBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw DataFileError(OpenErrorText(errno));
+  if (fd < 0) throw DataFileError(SystemErrorMessage(errno, path));
   try {
-    std::string bytes = ReadAll(fd);
+    std::string bytes = ReadAll(fd, path);
     ::close(fd);
     return bytes;
   } catch (...) {
@@ -89,7 +84,7 @@ std::string ReadDataBytes(const std::string& path) {
   }
 }
 
-std::string ReadDataBytesFrom(int descriptor) { return ReadAll(descriptor); }
+std::string ReadDataBytesFrom(int descriptor) { return ReadAll(descriptor, "standard input"); }
 
 DataLine ReadValues::FirstDescent() const {
   for (std::size_t i = 1; i < Values.size(); ++i) {
@@ -121,7 +116,7 @@ ReadValues ReadValueLines(std::string_view bytes) {
     }
     bool ok = false;
     const extended value = ParseReal(token, ok);
-    if (!ok) throw DataFileError("Invalid numeric input (line " + std::to_string(number) + ": \"" + token + "\")");
+    if (!ok) throw DataFileError(InvalidNumberMessage(number, token));
     read.Values.push_back(value);
     read.Lines.push_back(number);
     return true;
@@ -258,8 +253,8 @@ ColumnValues ReadColumn(std::string_view bytes, const DelimitedLayout& layout, i
     bool ok = false;
     const extended value = ParseReal(cell, ok);
     if (!ok) {
-      throw DataFileError("Invalid numeric input (line " + std::to_string(number) + ", column " +
-                          std::to_string(column + 1) + ": \"" + cell + "\")");
+      throw DataFileError(
+          InvalidNumberMessage("line " + std::to_string(number) + ", column " + std::to_string(column + 1), cell));
     }
     read.Values.push_back(value);
     read.Lines.push_back(number);

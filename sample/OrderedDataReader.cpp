@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "sample/DataFileMessages.h"
 #include "sample/SampleStore.h"
 #include "text/NumberText.h"
 
@@ -12,40 +13,76 @@ namespace ostrevy {
 namespace {
 
 constexpr int kCtrlZ = 26;
-constexpr std::size_t kMaxTokenLength = 64;
 
-// One byte at a time from a file or from memory; -1 at the end of the data.
-// A Ctrl-Z ends the data like the end of the file. More than
-// kMaxDataFileBytes bytes refuse the read.
+// The characters of a data file, one at a time, from a file or from memory;
+// -1 at the end of the data. A Ctrl-Z ends the data like the end of the file.
+// Every line end (LF, CR LF, or a CR alone) comes as one '\n', so lines are
+// counted alike whatever system wrote the file. A NUL byte refuses the read
+// (the file is not text), and more than kMaxDataFileBytes bytes refuse it.
 class ByteSource {
  public:
+  explicit ByteSource(DataLine firstLine = 1) : line_(firstLine) {}
   virtual ~ByteSource() = default;
   int Peek() {
     if (!filled_) {
-      current_ = Fetch();
-      if (current_ >= 0 && ++taken_ > kMaxDataFileBytes)
-        throw DataFileError("The data file is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
-      if (current_ == kCtrlZ) current_ = -1;
+      current_ = Next();
       filled_ = true;
     }
     return current_;
   }
   void Advance() {
-    if (current_ >= 0) filled_ = false;
+    if (current_ < 0) return;
+    if (current_ == '\n') ++line_;
+    filled_ = false;
   }
+  // The line of the character Peek() shows.
+  DataLine Line() const { return line_; }
 
  protected:
   virtual int Fetch() = 0;
 
  private:
+  // The next byte of the data, -1 from its end on.
+  int Raw() {
+    if (ended_) return -1;
+    const int c = Fetch();
+    if (c < 0 || c == kCtrlZ) {
+      ended_ = true;
+      return -1;
+    }
+    if (++taken_ > kMaxDataFileBytes)
+      throw DataFileError("The data file is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+    return c;
+  }
+  int Next() {
+    int c;
+    if (pending_ != kNone) {
+      c = pending_;
+      pending_ = kNone;
+    } else {
+      c = Raw();
+    }
+    if (c == '\r') {
+      const int after = Raw();
+      if (after != '\n') pending_ = after;
+      return '\n';
+    }
+    if (c == 0) throw DataFileError(NotTextMessage(line_));
+    return c;
+  }
+
+  static constexpr int kNone = -2;
   int current_ = -1;
+  int pending_ = kNone;
   bool filled_ = false;
+  bool ended_ = false;
   std::int64_t taken_ = 0;
+  DataLine line_;
 };
 
 class MemorySource : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  MemorySource(std::string_view bytes, DataLine firstLine) : ByteSource(firstLine), bytes_(bytes) {}
 
  protected:
   int Fetch() override { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
@@ -55,26 +92,16 @@ class MemorySource : public ByteSource {
   std::size_t pos_ = 0;
 };
 
-std::string IoErrorText(int code) {
-  switch (code) {
-    case ENOENT:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-      return "File access denied";
-    default:
-      return "I/O error " + std::to_string(code);
-  }
-}
-
 // Buffered reads from a descriptor. One it opened itself it closes on every
-// path; one it was given stays open.
+// path; one it was given stays open. Errors name the file ("standard input"
+// for a descriptor).
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned_(true) {
-    if (fd_ < 0) throw DataFileError(IoErrorText(errno));
+  explicit FileSource(const std::string& name)
+      : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned_(true), name_(name) {
+    if (fd_ < 0) throw DataFileError(SystemErrorMessage(errno, name_));
   }
-  explicit FileSource(int descriptor) : fd_(descriptor), owned_(false) {}
+  explicit FileSource(int descriptor) : fd_(descriptor), owned_(false), name_("standard input") {}
   ~FileSource() override {
     if (owned_) ::close(fd_);
   }
@@ -88,7 +115,10 @@ class FileSource : public ByteSource {
       do {
         got = ::read(fd_, buffer_, sizeof buffer_);
       } while (got < 0 && errno == EINTR);
-      if (got < 0) throw DataFileError(IoErrorText(errno));
+      if (got < 0) {
+        if (errno == EBADF && !owned_) throw DataFileError("Standard input is closed");
+        throw DataFileError(SystemErrorMessage(errno, name_));
+      }
       if (got == 0) return -1;
       len_ = static_cast<std::size_t>(got);
       pos_ = 0;
@@ -99,6 +129,7 @@ class FileSource : public ByteSource {
  private:
   int fd_;
   bool owned_;
+  std::string name_;
   char buffer_[65536];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -106,19 +137,20 @@ class FileSource : public ByteSource {
 
 bool IsBlank(int c) { return c >= 0 && c <= 32; }
 
-// Reads every value of the source into `values`; throws DataFileError.
-// One value per line: the first token of the line, the rest of the line is
-// ignored. Blank characters after the last value add nothing.
-std::vector<extended> ReadValues(ByteSource& in, DataLine line = 1) {
+// Reads every value of the source; throws DataFileError. One value per line:
+// the first token of the line, the rest of the line is ignored. Blank
+// characters after the last value add nothing. A token is taken whole: one
+// longer than any number could be is refused, never cut.
+std::vector<extended> ReadValues(ByteSource& in) {
   std::vector<extended> values;
+  std::string token;
   while (in.Peek() >= 0) {
-    while (IsBlank(in.Peek())) {
-      if (in.Peek() == '\n') ++line;
-      in.Advance();
-    }
+    while (IsBlank(in.Peek())) in.Advance();
     if (in.Peek() < 0) break;
-    std::string token;
-    while (token.size() < kMaxTokenLength && in.Peek() > 32) {
+    const DataLine line = in.Line();
+    token.clear();
+    while (in.Peek() > 32) {
+      if (token.size() == kMaxNumberTextLength) throw DataFileError(InvalidNumberMessage(line, token));
       token.push_back(static_cast<char>(in.Peek()));
       in.Advance();
     }
@@ -126,15 +158,12 @@ std::vector<extended> ReadValues(ByteSource& in, DataLine line = 1) {
       throw DataFileError("The data file holds more than 10000 values");
     bool ok = false;
     const extended value = ParseReal(token, ok);
-    if (!ok) throw DataFileError("Invalid numeric input (line " + std::to_string(line) + ": \"" + token + "\")");
+    if (!ok) throw DataFileError(InvalidNumberMessage(line, token));
     if (!values.empty() && value < values.back())
       throw DataFileError("Values are not in ascending order (line " + std::to_string(line) + ")");
     values.push_back(value);
     while (in.Peek() >= 0 && in.Peek() != '\n') in.Advance();
-    if (in.Peek() == '\n') {
-      ++line;
-      in.Advance();
-    }
+    in.Advance();
   }
   return values;
 }
@@ -161,8 +190,8 @@ void SampleStore::ReadOrderedDataFrom(int descriptor) {
 }
 
 void SampleStore::ReadOrderedData(std::string_view bytes, DataLine firstLine) {
-  MemorySource in(bytes);
-  StoreValues(*this, ReadValues(in, firstLine));
+  MemorySource in(bytes, firstLine);
+  StoreValues(*this, ReadValues(in));
 }
 
 SampleSummary SummaryTexts(const SampleStore& store) {

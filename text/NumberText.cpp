@@ -28,26 +28,11 @@ const std::array<extended, kExactPow10 + 1>& ExactPowersOfTen() {
   return table;
 }
 
-// acc * 10^k. With |k| <= 27 one rounding only, so texts of up to 19 digits
-// give the nearest extended.
+// acc * 10^k for |k| <= 27: acc (below 2^64) and 10^|k| are exact, so one
+// rounding gives the nearest extended.
 extended ScaleByPowerOfTen(extended acc, long k) {
   const auto& pow10 = ExactPowersOfTen();
-  if (k >= 0 && k <= kExactPow10) return acc * pow10[k];
-  if (k < 0 && k >= -kExactPow10) return acc / pow10[-k];
-  extended value = acc;
-  // Far exponents: step by exact powers; the last bit may differ from the
-  // nearest value, which is harmless there.
-  while (k > kExactPow10 && std::isfinite(value) && value != 0) {
-    value *= pow10[kExactPow10];
-    k -= kExactPow10;
-  }
-  while (k < -kExactPow10 && value != 0 && std::isfinite(value)) {
-    value /= pow10[kExactPow10];
-    k += kExactPow10;
-  }
-  if (!std::isfinite(value) || value == 0) return value;  // left the range early
-  if (k >= 0) return value * pow10[k];
-  return value / pow10[-k];
+  return k >= 0 ? acc * pow10[static_cast<std::size_t>(k)] : acc / pow10[static_cast<std::size_t>(-k)];
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -166,10 +151,9 @@ extended ParseReal(std::string_view text, bool& ok) {
     }
     exponent += expNegative ? -e : e;
   }
-  if (i != n) return acc;
+  if (i != n || n > kMaxNumberTextLength) return acc;
   extended value = 0;
   if (significant <= 19 && exponent >= -kExactPow10 && exponent <= kExactPow10) {
-    // acc and 10^|exponent| are exact: one rounding gives the nearest value.
     value = ScaleByPowerOfTen(acc, exponent);
   } else {
     // More digits or a farther scale: the C library's conversion, correctly

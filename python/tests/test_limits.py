@@ -76,18 +76,39 @@ def test_limits_are_refused_before_work(call, message):
         call([0.2, 0.5, 0.9])
 
 
+NOT_TEXT = "The data file is not text (line 1)"
+
+
 @pytest.mark.parametrize(
-    "content",
+    "content, expected",
     [
-        "1\n2\n3\n".encode("utf-16"),  # with a byte-order mark
-        "caf\xe9 1\n".encode("latin-1"),
+        ("1\n2\n3\n".encode("utf-16"), NOT_TEXT),  # with a byte-order mark
+        ("1\n2\n3\n".encode("utf-16-le"), NOT_TEXT),  # without one
+        ("1\n2\n3\n".encode("utf-16-be"), NOT_TEXT),
+        (bytes(range(256)), NOT_TEXT),  # binary
+        ("caf\xe9 1\n".encode("latin-1"), r'Invalid numeric input (line 1: "caf\xE9")'),
+        # Control characters that a terminal obeys come escaped.
+        (b"\xc2\x9b31m\x7f\n", r'Invalid numeric input (line 1: "\xC2\x9B31m\x7F")'),
     ],
 )
-def test_data_files_that_are_not_text_are_named(tmp_path, content):
+def test_data_files_that_are_not_text_are_named(tmp_path, content, expected):
     path = tmp_path / "odd.txt"
     path.write_bytes(content)
     with pytest.raises(ostrevy.DataFileError) as caught:
         ostrevy.fit_file(str(path))
     message = str(caught.value)
-    assert re.match(r"(Invalid numeric input|The data file is not text) \(line 1", message), message
+    assert message == expected
     assert message.isprintable(), message
+
+
+def test_files_that_cannot_be_read_say_why(tmp_path):
+    loop = tmp_path / "loop.txt"
+    os.symlink(loop, loop)
+    for path, expected in [
+        (tmp_path, f"Is a directory: {tmp_path}"),
+        (loop, f"Too many levels of symbolic links: {loop}"),
+        (tmp_path / "missing.txt", "File not found"),
+    ]:
+        with pytest.raises(ostrevy.DataFileError) as caught:
+            ostrevy.fit_file(str(path))
+        assert str(caught.value) == expected

@@ -61,7 +61,7 @@ TEST_F(FitTest, ReadsStandardInputAndConvertsTheScale) {
   // Standard input that cannot be read is a data file that cannot be read.
   const Outcome folder = FitWithStandardInput("--a -1 --m 0 -", dir_.string());
   EXPECT_EQ(folder.status, 2);
-  EXPECT_EQ(folder.err, "I/O error 21.\n");
+  EXPECT_EQ(folder.err, "Is a directory: standard input.\n");
   EXPECT_EQ(folder.out, "");
 }
 
@@ -139,6 +139,48 @@ TEST_F(FitTest, ExitStatus) {
   }
 }
 
+// A data file that cannot be read is named with what went wrong in words; a
+// file that is not text is refused at once; a token is quoted only as a short
+// excerpt with control characters escaped, never cut and read as another number.
+TEST_F(FitTest, DataFileMessagesNameTheThing) {
+  const std::string loop = (dir_ / "loop.txt").string();
+  std::filesystem::create_symlink(loop, loop);
+  const std::string folder = dir_.string();
+  struct Row {
+    std::string file;
+    std::string err;
+  } const rows[] = {
+      {folder, "Is a directory: " + folder + ".\n"},
+      {loop, "Too many levels of symbolic links: " + loop + ".\n"},
+      {"/dev/zero", "The data file is not text (line 1)\n"},
+      {File("utf16.txt", std::string("0\0.\0" "2\0\n\0" "0\0.\0" "5\0\n\0", 12)), "The data file is not text (line 1)\n"},
+      {File("nul.txt", std::string("0.2\r0.5\r\0", 9)), "The data file is not text (line 3)\n"},
+      {File("long.txt", "0.2\n1." + std::string(61, '0') + "e5x\n"),
+       "Invalid numeric input (line 2: \"1.0000000000000000000000...\")\n"},
+      {File("huge.txt", "0.2\n1e4999\n"), "Invalid numeric input (line 2: \"1e4999\")\n"},
+      {File("secret.txt", "token=ghp_abcdefghijklmnopqrstuvwxyz0123456789\n"),
+       "Invalid numeric input (line 1: \"token=ghp_abcdefghijklmn...\")\n"},
+      {File("c1.txt", "1\xc2\x9b" "2J\n"), "Invalid numeric input (line 1: \"1\\xC2\\x9B2J\")\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const Outcome o = Fit(Quoted(row.file));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, row.err);
+    EXPECT_EQ(o.out, "");
+  }
+
+  // Read whole and to the nearest value: 65 characters of 1e5 are 1e5, and a
+  // file with CR line ends only holds as many values as lines.
+  const Outcome lf = Fit("--json --b 2e5 " + Quoted(File("lf.txt", "0.2\n0.5\n1e5\n")));
+  EXPECT_EQ(lf.status, 0) << lf.err;
+  for (const std::string bytes : {"0.2\n0.5\n1." + std::string(61, '0') + "e5\n", std::string("0.2\r0.5\r1e5\r")}) {
+    const Outcome o = Fit("--json --b 2e5 " + Quoted(File("other.txt", bytes)));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, lf.out) << bytes;
+  }
+}
+
 // An endless stream on standard input ends with the reader's own refusal, in
 // bounded memory: the stream is far larger than the memory the program may use.
 TEST_F(FitTest, EndlessStandardInputEndsWithTheReadersRefusal) {
@@ -150,7 +192,7 @@ TEST_F(FitTest, EndlessStandardInputEndsWithTheReadersRefusal) {
   const std::string limit = "ulimit -v 196608; ";
 #endif
   const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
-  const std::string command = "bash -c \"" + limit + "head -c 256M /dev/zero | " + Quoted(OSTREVY_FIT) + " - >" +
+  const std::string command = "bash -c \"" + limit + "yes '' | head -c 256M | " + Quoted(OSTREVY_FIT) + " - >" +
                               Quoted(out.string()) + " 2>" + Quoted(err.string()) + "\"";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

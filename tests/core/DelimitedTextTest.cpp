@@ -90,6 +90,33 @@ TEST(DelimitedTextTest, ABadCellIsNamedWithItsLineAndColumn) {
   EXPECT_EQ(ErrorOf([&] { ReadColumn(many, InspectDelimited(many), 0); }), "The column holds more than 10000 values");
 }
 
+// Lines, NUL bytes, long tokens and echoed cells follow the ordered data
+// file's rules, so a file refused there and read here reads alike.
+TEST(DelimitedTextTest, TheReadersRulesForLinesAndMessages) {
+  const ReadValues lines = ReadValueLines("3\r1\r\n2\r");
+  EXPECT_EQ(lines.Values, (std::vector<extended>{3, 1, 2}));
+  EXPECT_EQ(lines.Lines, (std::vector<DataLine>{1, 2, 3}));
+  const std::string cr = "a,b\r1,2\r3,4\r";
+  EXPECT_EQ(ReadColumn(cr, InspectDelimited(cr), 1).Values, (std::vector<extended>{2, 4}));
+
+  const std::string nul("a,b\n1,2\n3,\0\n", 12);
+  const std::string escape = "a,b\n1,2\x1b[2J\n";
+  const struct {
+    const char* name;
+    std::function<void()> read;
+    std::string message;
+  } refused[] = {
+      {"NUL in a line", [] { ReadValueLines(std::string("1\r2\0\n", 5)); }, "The data file is not text (line 2)"},
+      {"NUL in a column", [&] { ReadColumn(nul, InspectDelimited(nul), 0); }, "The data file is not text (line 3)"},
+      {"a cell with a terminal escape", [&] { ReadColumn(escape, InspectDelimited(escape), 1); },
+       "Invalid numeric input (line 2, column 2: \"2\\x1B[2J\")"},
+      {"a token of 5000 digits", [] { ReadValueLines("0." + std::string(4998, '0') + "1\n"); },
+       "Invalid numeric input (line 1: \"0.0000000000000000000000...\")"},
+      {"a folder", [] { ReadDataBytes(::testing::TempDir()); }, "Is a directory: " + ::testing::TempDir()},
+  };
+  for (const auto& c : refused) EXPECT_EQ(ErrorOf(c.read), c.message) << c.name;
+}
+
 TEST(DelimitedTextTest, ReadSampleFillsTheStoreOnlyWhenEveryValueReads) {
   const std::string path = ::testing::TempDir() + "delimited_test.csv";
   const auto write = [&path](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };

@@ -268,13 +268,18 @@ TEST(ParseReal, LongTextsAreCorrectlyRoundedAndMonotone) {
       {"0." + zeros + "1", false},           // 1e-4999: below the range
       {"1" + zeros + "0", false},            // 1e4999: above it
       {"0." + zeros.substr(0, 4000) + "1", true},  // 1e-4001
+      {"-0." + zeros.substr(0, 4000) + "1e2", true},  // -1e-3999
       {"1e-4950", true},                     // subnormal
+      {"1." + std::string(ostrevy::kMaxNumberTextLength - 2, '0'), true},  // the longest text
+      {"1." + std::string(ostrevy::kMaxNumberTextLength - 1, '0'), false}, // one character longer
   };
   for (const auto& c : cases) {
     bool ok = !c.ok;
     const extended v = ParseReal(c.text, ok);
     EXPECT_EQ(ok, c.ok) << c.text.size();
-    if (c.ok) EXPECT_EQ(v, std::strtold(c.text.c_str(), nullptr));
+    if (c.ok) {
+      EXPECT_EQ(v, std::strtold(c.text.c_str(), nullptr));
+    }
   }
 }
 

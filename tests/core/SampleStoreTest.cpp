@@ -2,13 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sample/SampleStore.h"
+#include "text/NumberText.h"
 
 using ostrevy::DataFileError;
 using ostrevy::extended;
@@ -34,8 +40,10 @@ TEST(ReadOrderedData, ReadingRules) {
       {"trailing spaces at the end add nothing", "1\n2\n3\n   ", 3, 1, 3},
       {"empty lines before and between values", "\n\n1\n\n\n2\n3\n", 3, 1, 3},
       {"second token of a line is ignored", "7 8\n9\n", 2, 7, 9},
-      {"lone CR does not end a line", "1\r2\r3\r", 1, 1, 1},
+      {"lone CR ends a line", "1\r2\r3\r", 3, 1, 3},
+      {"LF, CR LF and lone CR mixed", "1\n2\r\n3\r\r4", 4, 1, 4},
       {"Ctrl-Z ends the data", "1\n2\n\x1a" "0\n-5\n", 2, 1, 2},
+      {"nothing after Ctrl-Z is read, NUL bytes included", std::string("1\n2\n\x1a\0\0", 7), 2, 1, 2},
       {"leading blanks and tabs", "  \t 0.25\n\t1.5 \n12\n", 3, 0.25L, 12},
       {"empty file", "", 0, 0, 0},
       {"only blanks", " \n\t\n", 0, 0, 0},
@@ -53,11 +61,54 @@ TEST(ReadOrderedData, ReadingRules) {
   }
 }
 
-TEST(ReadOrderedData, LongTokenKeepsItsFirst64Characters) {
+// Every token is read whole and to the nearest extended, however long, so
+// that sorted texts stay sorted; each row is a file of one or two lines.
+TEST(ReadOrderedData, TokensAreReadWholeToTheNearestValue) {
+  const std::string zeros(4000, '0');
+  const std::string longest = "1." + std::string(ostrevy::kMaxNumberTextLength - 2, '0');
+  const struct {
+    const char* name;
+    std::string first, second;  // the texts of the values; second may be empty
+  } cases[] = {
+      {"65 characters of 1e5", "1." + std::string(61, '0') + "e5", ""},
+      {"digits past the 64th count", "0." + std::string(62, '5') + "999", "0.9"},
+      {"4003 characters of 1e-4001", "0." + zeros + "1", "1"},
+      {"the longest token", longest, ""},
+      {"two ascending 23-digit values", "0.19498230041571301695999", "0.19498230041571301696000"},
+      {"two ascending 20-digit values far out", "1.2345678901234567891e-400", "1.2345678901234567892e-400"},
+  };
+  for (const auto& c : cases) {
+    SampleStore store;
+    store.ReadOrderedData(c.first + "\n" + c.second + "\n");
+    ASSERT_EQ(store.DataCount, c.second.empty() ? 1 : 2) << c.name;
+    EXPECT_EQ(store.X[1], std::strtold(c.first.c_str(), nullptr)) << c.name;
+    if (!c.second.empty()) EXPECT_EQ(store.X[2], std::strtold(c.second.c_str(), nullptr)) << c.name;
+  }
+
+  // Random sorted texts of 20 to 30 digits are read in their order.
+  std::mt19937_64 rng(7);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) {
+    std::string t = "0.19498230041";
+    const int more = 9 + static_cast<int>(rng() % 11);
+    for (int d = 0; d < more; ++d) t.push_back(static_cast<char>('0' + rng() % 10));
+    texts.push_back(t);
+  }
+  std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+    return std::strtold(a.c_str(), nullptr) < std::strtold(b.c_str(), nullptr);
+  });
+  std::string bytes;
+  for (const auto& t : texts) bytes += t + "\n";
   SampleStore store;
-  store.ReadOrderedData("0." + std::string(62, '5') + "999\n0.9\n");
-  ASSERT_EQ(store.DataCount, 2);
-  EXPECT_NEAR(static_cast<double>(store.X[1]), 0.5555555555, 1e-9);
+  store.ReadOrderedData(bytes);
+  EXPECT_EQ(store.DataCount, 2000);
+
+  // A file with CR line ends only: every line is a value.
+  std::string cr;
+  for (int i = 1; i <= 1000; ++i) cr += std::to_string(i) + "\r";
+  store.ReadOrderedData(cr);
+  EXPECT_EQ(store.DataCount, 1000);
+  EXPECT_EQ(store.LastValue(), 1000);
 }
 
 struct RefusedCase {
@@ -76,6 +127,28 @@ TEST(ReadOrderedData, RefusedFilesLeaveTheStoreUnchanged) {
       {"after blank lines, rest of the line ignored", "1\r\n\n  x7 8\n", "Invalid numeric input (line 3: \"x7\")"},
       {"descending values", "1\n3\n\n2\n", "Values are not in ascending order (line 4)"},
       {"more than 10000 values", tooMany, "The data file holds more than 10000 values"},
+      {"descending after lone CRs", "1\r3\r2\r", "Values are not in ascending order (line 3)"},
+      // A token is never cut: too long, out of range or not a number, it is
+      // refused, and quoted only as a short excerpt with control characters escaped.
+      {"longer than any number", "1." + std::string(ostrevy::kMaxNumberTextLength, '0') + "\n",
+       "Invalid numeric input (line 1: \"1.0000000000000000000000...\")"},
+      {"5000 digits of 1e-4999", "0.5\n0." + std::string(4998, '0') + "1\n",
+       "Invalid numeric input (line 2: \"0.0000000000000000000000...\")"},
+      {"5000 digits of 1e4999", "1" + std::string(4999, '0') + "\n",
+       "Invalid numeric input (line 1: \"100000000000000000000000...\")"},
+      {"1e4999", "1\n1e4999\n", "Invalid numeric input (line 2: \"1e4999\")"},
+      {"-1e4999", "-1e4999\n", "Invalid numeric input (line 1: \"-1e4999\")"},
+      {"DEL and a C1 control sequence", "5\x7f\xc2\x9b" "31m\n", "Invalid numeric input (line 1: \"5\\x7F\\xC2\\x9B31m\")"},
+      {"a secret's first line", "password=correct-horse-battery-staple\n",
+       "Invalid numeric input (line 1: \"password=correct-horse-b...\")"},
+      {"quote and backslash", "5\"\\\n", "Invalid numeric input (line 1: \"5\\\"\\\\\")"},
+      {"Latin-1", "caf\xe9\n", "Invalid numeric input (line 1: \"caf\\xE9\")"},
+      // A NUL byte anywhere before a Ctrl-Z: binary data or UTF-16 is not text.
+      {"NUL on line 3", std::string("1\n2\n3\0\n", 7), "The data file is not text (line 3)"},
+      {"NUL in the ignored rest of a line", std::string("1 x\0\n2\n", 7), "The data file is not text (line 1)"},
+      {"NUL after lone CRs", std::string("1\r2\r\0", 5), "The data file is not text (line 3)"},
+      {"UTF-16LE without byte-order mark", std::string("1\0\n\0" "2\0\n\0", 8), "The data file is not text (line 1)"},
+      {"UTF-16BE without byte-order mark", std::string("\0" "1\0\n\0" "2\0\n", 8), "The data file is not text (line 1)"},
   };
   for (const auto& c : cases) {
     SampleStore store;
@@ -161,12 +234,39 @@ TEST_F(ReadOrderedDataFile, OpenFailures) {
     EXPECT_EQ(store.DataCount, 2);
   };
   expectError(dir_ + "/missing.txt", "File not found");
-  expectError(dir_, "I/O error 21");  // a folder opens but cannot be read
+  // Other errors in words, with the file's name (control characters escaped).
+  expectError(dir_, "Is a directory: " + dir_);  // a folder opens but cannot be read
+  const std::string oddFolder = dir_ + "/odd\x1b[2J";
+  ASSERT_EQ(mkdir(oddFolder.c_str(), 0700), 0);
+  expectError(oddFolder, "Is a directory: " + dir_ + "/odd\\x1B[2J");
+  const std::string loop = dir_ + "/loop.txt";
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  expectError(loop, "Too many levels of symbolic links: " + loop);
+  const std::string plain = Write("plain.txt", "1\n") + "/b.txt";
+  expectError(plain, "Not a directory: " + plain);
   if (geteuid() != 0) {  // root reads anything
     const std::string locked = Write("locked.txt", "1\n");
     chmod(locked.c_str(), 0);
     expectError(locked, "File access denied");
   }
+}
+
+// A descriptor (standard input) that cannot be read is named as such.
+TEST_F(ReadOrderedDataFile, DescriptorFailures) {
+  SampleStore store;
+  const int folder = ::open(dir_.c_str(), O_RDONLY);
+  ASSERT_GE(folder, 0);
+  const auto errorOf = [&store](int fd) -> std::string {
+    try {
+      store.ReadOrderedDataFrom(fd);
+    } catch (const DataFileError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(errorOf(folder), "Is a directory: standard input");
+  ::close(folder);
+  EXPECT_EQ(errorOf(folder), "Standard input is closed");
 }
 
 // Arbitrary bytes never crash the reader, never produce more than 10000
@@ -200,7 +300,7 @@ TEST(ReadOrderedData, RandomBytes) {
 // (so an endless stream ends), and line numbers run past a 32-bit counter.
 TEST(ReadOrderedData, Limits) {
   SampleStore store;
-  store.ReadOrderedData(std::string(ostrevy::kMaxDataFileBytes - 2, '\0') + "1\n");
+  store.ReadOrderedData(std::string(ostrevy::kMaxDataFileBytes - 2, ' ') + "1\n");
   EXPECT_EQ(store.DataCount, 1);
   const struct {
     const char* name;
@@ -208,7 +308,7 @@ TEST(ReadOrderedData, Limits) {
     ostrevy::DataLine firstLine;
     const char* message;
   } refused[] = {
-      {"one byte too many", std::string(ostrevy::kMaxDataFileBytes + 1, '\0'), 1,
+      {"one byte too many", std::string(ostrevy::kMaxDataFileBytes + 1, ' '), 1,
        "The data file is larger than 16 MiB"},
       {"line 2^31 + 3", "5\n\n6\n1\n", ostrevy::DataLine{1} << 31,
        "Values are not in ascending order (line 2147483651)"},
