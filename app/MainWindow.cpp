@@ -29,6 +29,7 @@
 #include "app/UncertaintyPage.h"
 #include "app/WindowSet.h"
 #include "analysis/StartValues.h"
+#include "sample/DataFileMessages.h"
 #include "sample/DelimitedText.h"
 #include "text/NumberText.h"
 #include "ui_MainWindow.h"
@@ -300,7 +301,7 @@ void TMainForm::ReadColumnOf(const QString& source, const std::string& bytes, Sa
   if (!choice) return;
   ColumnValues read = ReadColumn(bytes, choice->Layout, choice->Column);
   const std::string name = choice->Layout.Names.at(static_cast<std::size_t>(choice->Column));
-  if (read.Values.empty()) throw DataFileError("Column " + name + " holds no values");
+  if (read.Values.empty()) throw DataFileError(EmptyColumnMessage(name));
   origin.Column = choice->Layout.Header ? name : std::to_string(choice->Column + 1);
   origin.Sorted = read.Order(choice->Sort);
   LoadValues(read.Values, origin);

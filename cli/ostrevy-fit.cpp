@@ -303,11 +303,11 @@ int Run(int argc, char** argv) {
   SampleStore& store = workspace.Store;
 
   try {
+    if (options.file == "-" && StandardInputClosed()) throw DataFileError("Standard input is closed");
     if (options.sample.Sort || options.sample.Column) {
       // Read here, on request, and stored only when every value read.
       ReadSample(store, options.file, options.sample);
     } else if (options.file == "-") {
-      if (StandardInputClosed()) throw DataFileError("Standard input is closed");
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
       store.ReadOrderedDataFrom(STDIN_FILENO);
     } else {

@@ -12,6 +12,7 @@ namespace {
 // never carries much of a file that was not meant to be read.
 constexpr std::size_t kPathExcerpt = 4096;
 constexpr std::size_t kTokenExcerpt = 24;
+constexpr std::size_t kNameExcerpt = 64;
 
 }  // namespace
 
@@ -36,5 +37,15 @@ std::string InvalidNumberMessage(DataLine line, std::string_view token) {
 }
 
 std::string NotTextMessage(DataLine line) { return "The data file is not text (line " + std::to_string(line) + ")"; }
+
+std::string EmptyColumnMessage(std::string_view name) {
+  return "Column " + MessageExcerpt(name, kNameExcerpt) + " holds no values";
+}
+
+std::string NoColumnMessage(std::string_view requested, const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "" : ", ") + MessageExcerpt(name, kNameExcerpt);
+  return "No column " + MessageExcerpt(requested, kNameExcerpt) + " (the columns: " + list + ")";
+}
 
 }  // namespace ostrevy

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sample/SampleStore.h"
 
@@ -25,5 +26,10 @@ std::string InvalidNumberMessage(DataLine line, std::string_view token);
 // "The data file is not text (line N)": a NUL byte on line N (binary data,
 // UTF-16 without a byte-order mark).
 std::string NotTextMessage(DataLine line);
+
+// "Column Hours holds no values"; "No column Cost (the columns: Task, Hours)".
+// Names come from the file (or the user), so they are quoted as excerpts.
+std::string EmptyColumnMessage(std::string_view name);
+std::string NoColumnMessage(std::string_view requested, const std::vector<std::string>& names);
 
 }  // namespace ostrevy

@@ -16,13 +16,14 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 // Reads a descriptor to its end, refusing more than kMaxDataFileBytes; errors
-// name the file.
-std::string ReadAll(int fd, std::string_view name) {
+// name the file, or say that standard input (`stream`) is closed.
+std::string ReadAll(int fd, std::string_view name, bool stream) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EBADF && stream) throw DataFileError("Standard input is closed");
     if (got < 0) throw DataFileError(SystemErrorMessage(errno, name));
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -75,7 +76,7 @@ std::string ReadDataBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw DataFileError(SystemErrorMessage(errno, path));
   try {
-    std::string bytes = ReadAll(fd, path);
+    std::string bytes = ReadAll(fd, path, false);
     ::close(fd);
     return bytes;
   } catch (...) {
@@ -84,7 +85,7 @@ std::string ReadDataBytes(const std::string& path) {
   }
 }
 
-std::string ReadDataBytesFrom(int descriptor) { return ReadAll(descriptor, "standard input"); }
+std::string ReadDataBytesFrom(int descriptor) { return ReadAll(descriptor, "standard input", true); }
 
 DataLine ReadValues::FirstDescent() const {
   for (std::size_t i = 1; i < Values.size(); ++i) {

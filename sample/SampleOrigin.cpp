@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "sample/DataFileMessages.h"
 #include "sample/DelimitedText.h"
 
 namespace ostrevy {
@@ -57,13 +58,9 @@ SampleOrigin ReadSample(SampleStore& store, const std::string& path, const Sampl
   if (request.Column) {
     const DelimitedLayout layout = InspectDelimited(bytes, request.Delimiter);
     const auto column = FindColumn(layout, *request.Column);
-    if (!column) {
-      std::string names;
-      for (const auto& name : layout.Names) names += (names.empty() ? "" : ", ") + name;
-      throw DataFileError("No column " + *request.Column + " (the columns: " + names + ")");
-    }
+    if (!column) throw DataFileError(NoColumnMessage(*request.Column, layout.Names));
     ColumnValues read = ReadColumn(bytes, layout, *column);
-    if (read.Values.empty()) throw DataFileError("Column " + layout.Names[static_cast<std::size_t>(*column)] + " holds no values");
+    if (read.Values.empty()) throw DataFileError(EmptyColumnMessage(layout.Names[static_cast<std::size_t>(*column)]));
     values = std::move(read);
     origin.Column = layout.Header ? layout.Names[static_cast<std::size_t>(*column)] : std::to_string(*column + 1);
   } else {

@@ -75,9 +75,11 @@ TEST_F(OutputTest, StandardOutputThatCannotBeWrittenFails) {
 }
 
 TEST_F(OutputTest, ClosedStandardInputIsNamed) {
-  const Outcome data = Run("- <&-", "");
-  EXPECT_EQ(data.status, 2);
-  EXPECT_EQ(data.err, "Standard input is closed.\n");
+  for (const char* args : {"- <&-", "--sort - <&-", "--column 1 - <&-"}) {
+    const Outcome data = Run(args, "");
+    EXPECT_EQ(data.status, 2) << args;
+    EXPECT_EQ(data.err, "Standard input is closed.\n") << args;
+  }
   const Outcome list = Run("--files-from - <&-", "");
   EXPECT_EQ(list.status, 2);
   EXPECT_EQ(list.err, "ostrevy-fit: cannot read the list of files on standard input: standard input is closed\n");

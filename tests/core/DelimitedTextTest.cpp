@@ -113,6 +113,7 @@ TEST(DelimitedTextTest, TheReadersRulesForLinesAndMessages) {
       {"a token of 5000 digits", [] { ReadValueLines("0." + std::string(4998, '0') + "1\n"); },
        "Invalid numeric input (line 1: \"0.0000000000000000000000...\")"},
       {"a folder", [] { ReadDataBytes(::testing::TempDir()); }, "Is a directory: " + ::testing::TempDir()},
+      {"a closed descriptor", [] { ReadDataBytesFrom(-1); }, "Standard input is closed"},
   };
   for (const auto& c : refused) EXPECT_EQ(ErrorOf(c.read), c.message) << c.name;
 }
@@ -137,6 +138,12 @@ TEST(DelimitedTextTest, ReadSampleFillsTheStoreOnlyWhenEveryValueReads) {
             "Invalid numeric input (line 3, column 2: \"x\")");
   EXPECT_EQ(ErrorOf([&] { ReadSample(store, path, SampleRequest{std::string("Cost"), 0, true}); }),
             "No column Cost (the columns: Task, Hours)");
+  // Names from the file are quoted with control characters escaped.
+  write("a\x7f,b\n,1\n");
+  EXPECT_EQ(ErrorOf([&] { ReadSample(store, path, SampleRequest{std::string("1"), 0, true}); }),
+            "Column a\\x7F holds no values");
+  EXPECT_EQ(ErrorOf([&] { ReadSample(store, path, SampleRequest{std::string("c\x1b"), 0, true}); }),
+            "No column c\\x1B (the columns: a\\x7F, b)");
   EXPECT_EQ(store.DataCount, 3);
 
   // One value a line, sorted on request; without a request, the ordered reader.

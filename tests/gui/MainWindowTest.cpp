@@ -338,8 +338,19 @@ void MainWindowTest::readFile() {
   // No full stop after a closing bracket: its code is below the full stop's.
   Load("3\n1\n");
   QCOMPARE(dialogs_.errors.last(), QString("Values are not in ascending order (line 2)"));
+  // A folder, and a file that is not text (UTF-16 without a byte-order mark):
+  // what went wrong in words, with the folder's name.
+  dialogs_.fileAnswers << dir_.path();
+  Click("Button7");
+  QCOMPARE(dialogs_.errors.last(), "Is a directory: " + dir_.path() + ".");
+  Load(QByteArray("1\0\n\0" "2\0\n\0", 8));
+  QCOMPARE(dialogs_.errors.last(), QString("The data file is not text (line 1)"));
   QCOMPARE(forms_->BetaCalcForm->DataCount, 3);
   QCOMPARE(Text("Panel7"), QString("12.00000000"));
+  // A lone CR ends a line.
+  Load("0.5\r0.75\r2\r");
+  QCOMPARE(Text("Panel6"), QString("  3"));
+  QCOMPARE(Text("Panel7"), QString("2.00000000"));
 }
 
 void MainWindowTest::refusals_data() {
