@@ -284,3 +284,25 @@ TEST(ParseReal, LongTextsAreCorrectlyRoundedAndMonotone) {
 }
 
 }  // namespace
+
+#include "text/FullPrecision.h"
+
+namespace {
+
+// A value written with 21 significant digits reads back as the same value,
+// every bit of its 64-bit mantissa, at any scale (starts and exports are read
+// back this way).
+TEST(ParseReal, FullPrecisionTextsReadBackExactly) {
+  std::mt19937_64 rng(21);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t bits = rng() | (std::uint64_t{1} << 63);
+    const int scale = static_cast<int>(rng() % 2000) - 1000 - 63;
+    const extended value = std::ldexp(static_cast<extended>(bits), i % 2 == 0 ? scale : scale / 64);
+    const std::string text = ostrevy::FullPrecisionText(value);
+    bool ok = false;
+    ASSERT_EQ(ParseReal(text, ok), value) << text;
+    ASSERT_TRUE(ok);
+  }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sample/SampleStore.h"
+#include "text/MessageText.h"
 #include "text/NumberText.h"
 
 using ostrevy::DataFileError;
@@ -287,7 +288,18 @@ TEST(ReadOrderedData, RandomBytes) {
       store.ReadOrderedData(bytes);
       ASSERT_LE(store.DataCount, ostrevy::kMaxSampleSize);
       for (int i = 2; i <= store.DataCount; ++i) ASSERT_LE(store.X[i - 1], store.X[i]);
-    } catch (const DataFileError&) {
+    } catch (const DataFileError& e) {
+      // The message echoes no control character and no byte that is not UTF-8.
+      const std::string message = e.what();
+      for (std::size_t i = 0; i < message.size();) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        const std::size_t length = ostrevy::Utf8SequenceLength(message, i);
+        ASSERT_NE(length, 0u) << message;
+        if (length == 1) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << message;
+        if (c == 0xC2) ASSERT_GE(static_cast<unsigned char>(message[i + 1]), 0xA0) << message;  // no C1 control
+        i += length;
+      }
+      ASSERT_LE(message.size(), 160u) << message;
       ASSERT_EQ(store.DataCount, before.DataCount);
       ASSERT_TRUE(store.X == before.X);
     }
