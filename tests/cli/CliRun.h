@@ -45,8 +45,11 @@ struct Outcome {
 class FitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ostrevy-fit-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    // A folder no other run can share, whatever process ids other machines'
+    // containers give their tests in a shared temporary folder.
+    std::string name = (fs::temp_directory_path() / "ostrevy-fit-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir_ = name;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
