@@ -15,12 +15,14 @@
 // quadratic; their winner is decided by rounding noise alone, so it is then
 // decided instead by values formed from compensated sums, which are at least
 // as accurate as the sums formed afresh, ties to the first gap.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/UTSPScreen.h"
 #include "engine/UTSPTerms.h"
 #include "engine/WorkCancel.h"
 
@@ -138,6 +140,61 @@ extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, ext
   return m;
 }
 
+
+// The bound on the difference between a gap's fast and plain values (see the
+// threshold scan).
+extended NearBound(std::int32_t s, extended n3, extended SR0, extended absMax) {
+  const extended sx = static_cast<extended>(s);
+  return 1.01L * std::fabs(n3 - 1) * 2.02L * sx * kUnitRoundoff * std::fabs(SR0) + 16 * kUnitRoundoff * absMax;
+}
+
+// The threshold scan of one iteration on the gaps the screening cannot rule
+// out. scanGap(k, lo, hi) forms gap k's fast value as the plain scan does
+// (and raises its faults); gaps 0 and s are always formed, the others when
+// their upper bound reaches the floor's lower bound, their scale bound the
+// largest scale's lower bound, or their quadratic may degenerate. Gaps are
+// formed in ascending order, so a fault is the plain scan's first. Returns
+// false (nothing decided) when a check of the bounds fails; top and absMax
+// then come from the gaps formed, bitwise the plain scan's values.
+template <class ScanGap>
+bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, extended SLs, extended SR0,
+                  utsp::ScreenSample& screen, utsp::GapBounds& b, ScanGap& scanGap, extended& absMax,
+                  extended& top, std::vector<std::int32_t>& scanned) {
+  utsp::ScreenGaps(screen, n1, n3, alpha, b);
+  absMax = 0;
+  scanned.clear();
+  scanned.push_back(0);
+  const extended v0 = scanGap(0, nullptr, nullptr);
+  // Lower bounds on the best value and on the largest scale; an upper bound
+  // on the largest scale (gap s from its own terms: at most twice their
+  // magnitudes at its ends, as for the interior gaps).
+  extended lowTop = v0;
+  extended lowScale = absMax;
+  extended highScale = absMax;
+  for (std::int32_t k = 1; k < s; ++k) {
+    lowTop = std::max(lowTop, static_cast<extended>(b.Low[k]));
+    lowScale = std::max(lowScale, static_cast<extended>(b.ScaleLow[k]));
+    highScale = std::max(highScale, static_cast<extended>(b.ScaleHigh[k]));
+  }
+  const extended sx = static_cast<extended>(s);
+  const extended lnW = std::max(std::fabs(static_cast<extended>(screen.W[s])), std::fabs(std::log(alpha * n3)));
+  const extended scaleS = 2 * (sx * (std::fabs(std::log(n1)) + std::fabs(std::log(n3)) + std::fabs(std::log(alpha))) +
+                               std::fabs((n1 - 1) * SLs) + sx * lnW +
+                               std::fabs(n1 - 1) * sx * std::fabs(static_cast<extended>(screen.LnZ[s]))) +
+                          1;
+  highScale = std::max(highScale, scaleS) * (1 + 0x1p-20L);
+  const extended lowFloor = lowTop - 4 * NearBound(s, n3, SR0, highScale) * (1 + 0x1p-20L);
+  for (std::int32_t k = 1; k < s; ++k)
+    if (static_cast<extended>(b.High[k]) >= lowFloor || static_cast<extended>(b.ScaleHigh[k]) >= lowScale ||
+        b.Risky[k] != 0)
+      scanned.push_back(k);
+  scanned.push_back(s);
+  if (scanned.size() * 4 > static_cast<std::size_t>(s)) return false;  // the plain scan costs no more
+  top = v0;
+  for (std::size_t i = 1; i < scanned.size(); ++i) top = std::max(top, scanGap(scanned[i], nullptr, nullptr));
+  // The bounds' own check: the gaps formed reach the lower bounds.
+  return top >= lowTop && absMax >= lowScale;
+}
 }  // namespace
 
 std::string Engine::NotConvergedMessage(std::int32_t Iterations) {
@@ -212,6 +269,9 @@ void Engine::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N
   };
 
   std::vector<extended> gapValue(s + 1);
+  std::vector<std::int32_t> scanned;  // the gaps with a fast value, ascending
+  utsp::ScreenSample screen;
+  utsp::GapBounds gapBounds;
   std::int32_t iterations = 0;
   bool converged = true;
   extended prev = 0;
@@ -239,40 +299,54 @@ void Engine::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N
     n3 = NextN3(s, m, n1, alpha, lnQ);
     if (!AlphaIsOne) alpha = NextAlpha(r, s, m, n1, n3);
 
-    // Threshold scan with the fast sums.
+    // Threshold scan with the fast sums: every gap, or where the screening
+    // holds, the gaps it cannot rule out (ScanScreened).
     Params p(s, n1, n3, alpha);
     extended absMax = 0;
     extended top = 0;
-    utsp::LnCache shared;  // at Z[k], filled by gap k-1's upper end
-    for (std::int32_t k = 0; k <= s; ++k) {
+    auto scanGap = [&](std::int32_t k, utsp::LnCache* lo, utsp::LnCache* hi) {
       extended v = 0;
-      utsp::LnCache next;
-      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax, &shared, &next);
-      shared = next;
+      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax, lo, hi);
       gapValue[k] = v;
-      if (k == 0 || v > top) top = v;
+      return v;
+    };
+    bool screened = false;
+    if (utsp::Screenable(s, n1, n3, alpha)) {
+      if (screen.S != s) screen.Reset(s, Z.data(), L.LnZ.data(), L.Ln1mZ.data(), L.SL.data(), L.SR.data());
+      screened = ScanScreened(s, n1, n3, alpha, L.SL[s], L.SR[0], screen, gapBounds, scanGap, absMax, top, scanned);
+    }
+    if (!screened) {
+      absMax = 0;
+      scanned.resize(s + 1);
+      utsp::LnCache shared;  // at Z[k], filled by gap k-1's upper end
+      for (std::int32_t k = 0; k <= s; ++k) {
+        utsp::LnCache next;
+        const extended v = scanGap(k, &shared, &next);
+        shared = next;
+        scanned[k] = k;
+        if (k == 0 || v > top) top = v;
+      }
     }
 
     // A gap's fast value differs from its plain value only through SR. Bound
     // that difference: both sums of s same-signed terms are within
     // 1.01 s u |SR| of the exact one; the terms after SR add rounding of at
     // most a few units of the largest term scale.
-    const extended sx = static_cast<extended>(s);
-    const extended bound = 1.01L * std::fabs(n3 - 1) * 2.02L * sx * kUnitRoundoff * std::fabs(L.SR[0]) +
-                           16 * kUnitRoundoff * absMax;
+    const extended bound = NearBound(s, n3, L.SR[0], absMax);
     const extended floor = top - 4 * bound;
 
     // Every gap that could win is evaluated with its sums formed afresh, or
     // with the compensated sums when there are too many such gaps; among
-    // those the first strictly greater value wins, as in a plain scan.
+    // those the first strictly greater value wins, as in a plain scan. The
+    // gaps left out of a screened scan lie below the floor.
     std::int32_t nearTies = 0;
-    for (std::int32_t k = 0; k <= s; ++k)
+    for (const std::int32_t k : scanned)
       if (gapValue[k] >= floor) ++nearTies;
     const bool compensated = nearTies > UTSPPlainNearTies;
     if (compensated) FillCompensatedSums(L, s);
     bool found = false;
     extended best = 0;
-    for (std::int32_t k = 0; k <= s; ++k) {
+    for (const std::int32_t k : scanned) {
       if (gapValue[k] < floor) continue;
       extended v = 0;
       const extended mk = compensated ? BestInGap(k, p, ends(k), L.SLc[k], L.SRc[k], v, absMax)

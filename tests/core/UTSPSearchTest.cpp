@@ -205,6 +205,47 @@ TEST(UTSPSearch, MatchesPlainOrderSearch) {
   EXPECT_GE(faulted, 5);
 }
 
+// Larger samples, where the threshold scan forms in extended only the gaps
+// its double-precision screening cannot rule out: every choice and value is
+// still the plain order's, bit for bit. Shapes with powers above and below 1
+// (the screening holds only for n1, n3 >= 1), ties from rounded values, a
+// value next to 0 and one next to 1.
+TEST(UTSPSearch, ScreenedScanMatchesPlainOrderBitForBit) {
+  struct Shape {
+    extended m, n1, n3, alpha;
+  };
+  const Shape shapes[] = {{0.4L, 2, 4, 1}, {0.3L, 3, 2, 0.6L}, {0.7L, 1.3L, 5, 1.8L}, {0.5L, 0.7L, 3, 1},
+                          {0.5L, 1, 1, 1}};
+  std::vector<std::vector<extended>> samples;
+  std::uint64_t seed = 500;
+  for (const Shape& sh : shapes) samples.push_back(oracle::UTSPSample(400, sh.m, sh.n1, sh.n3, sh.alpha, seed++));
+  std::vector<extended> rounded = oracle::UTSPSample(500, 0.35L, 2.5L, 3, 1, seed++);
+  for (extended& v : rounded) v = std::max<extended>(1, std::round(v * 1000)) / 1000;
+  std::replace(rounded.begin(), rounded.end(), extended(1), extended(0.999L));
+  samples.push_back(rounded);
+  std::vector<extended> ends = oracle::UTSPSample(400, 0.5L, 2, 2, 1, seed++);
+  ends.front() = 1e-300L;
+  ends.back() = 1 - 0x1p-60L;
+  samples.push_back(ends);
+  for (const auto& z : samples) {
+    const Engine g = EngineOn(z);
+    for (bool alphaIsOne : {true, false}) {
+      const std::string what = std::string(alphaIsOne ? "GTSP" : "UTSP") + " s=" + std::to_string(z.size()) +
+                               " z1=" + std::to_string(static_cast<double>(z[0]));
+      const Outcome want = RunLiteral(g, alphaIsOne, Engine::UTSPIterationCap, true);
+      const Outcome got = RunFast(g, alphaIsOne);
+      EXPECT_EQ(got.Fault, want.Fault) << what;
+      EXPECT_EQ(got.Iterations, want.Iterations) << what;
+      EXPECT_EQ(got.R, want.R) << what;
+      EXPECT_EQ(got.M, want.M) << what;
+      EXPECT_EQ(got.N1, want.N1) << what;
+      EXPECT_EQ(got.N3, want.N3) << what;
+      EXPECT_EQ(got.Alpha, want.Alpha) << what;
+      EXPECT_EQ(got.LogLik, want.LogLik) << what;
+    }
+  }
+}
+
 // The log-likelihood of threshold m at split k with the sums of the
 // logarithms (taken as the engine takes them) formed in binary128, far below
 // the rounding of any extended sum; the other terms as the plain order forms
