@@ -1,6 +1,7 @@
 #include "engine/UTSPScreen.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/ScreenLog.h"
 
@@ -15,6 +16,7 @@ namespace ostrevy::utsp {
 namespace {
 
 constexpr double kUd = 0x1p-53;
+
 
 // The per-iteration constants in double, each rounded once from its extended
 // value (so n1 - 1 keeps its digits when n1 is close to 1).
@@ -37,53 +39,122 @@ OSTREVY_VECTOR_CLONES void Weights(const double* __restrict z, const double* __r
 // 16 ud scale + 8 s ud of the extended one, which itself lies within
 // 12 u scale of the exact value of its inputs; the term scales alike. The
 // margin 64 ud (scale + s) covers all of it with room to spare.
-OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t, double* __restrict low,
-                                double* __restrict high, double* __restrict scaleLow, double* __restrict scaleHigh,
-                                unsigned char* __restrict risky) {
-  const std::int32_t s = in.S;
-  const double* __restrict SL = in.SL.data();
-  const double* __restrict SR = in.SR.data();
-  const double* __restrict A = in.LnZ.data();
-  const double* __restrict B = in.Ln1mZ.data();
-  const double* __restrict W = in.W.data();
+// Eight lanes of double (split by the compiler where registers are narrower);
+// the helpers are always inlined, so no call passes such a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(64)));
+typedef long long Mask __attribute__((vector_size(64)));
+constexpr int kLanes = 8;
+
+[[gnu::always_inline]] inline Lanes Load(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline void Store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Lanes Abs(Lanes x) { return x < 0 ? -x : x; }
+[[gnu::always_inline]] inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// The bounds of gaps k..k+7 (any number type: double lanes or double).
+template <class V>
+[[gnu::always_inline]] inline void GapTerms(const IterationTerms& t, V kx, V SLk, V SRk, V Wlo, V Whi, V Alo, V Ahi,
+                                            V Blo, V Bhi, V& low, V& high, V& scaleLow, V& scaleHigh, V& q2,
+                                            V& q1, V& size2, V& size1) {
+  auto abs = [](V x) { return x < 0 ? -x : x; };
+  auto max = [](V a, V b) { return a > b ? a : b; };
   const double sx = t.s;
   const double c0 = sx * t.lnN1 + sx * t.lnN3;
   const double c0abs = std::fabs(sx * t.lnN1) + std::fabs(sx * t.lnN3);
+  const V t3 = kx * t.lnAlpha;
+  const V t4 = t.n1m1 * SLk;
+  const V t5 = t.n3m1 * SRk;
+  const V c = ((c0 + t3) + t4) + t5;
+  const V cabs = ((c0abs + abs(t3)) + abs(t4)) + abs(t5);
+  const V f7 = t.n1m1 * kx;
+  const V f8 = t.n3m1 * (sx - kx);
+  // The lower end Z[k] and the upper end Z[k + 1].
+  const V t6lo = -(sx * Wlo), t6hi = -(sx * Whi);
+  const V t7lo = -(f7 * Alo), t7hi = -(f7 * Ahi);
+  const V t8lo = -(f8 * Blo), t8hi = -(f8 * Bhi);
+  const V vlo = c + ((t6lo + t7lo) + t8lo);
+  const V vhi = c + ((t6hi + t7hi) + t8hi);
+  const V slo = cabs + ((abs(t6lo) + abs(t7lo)) + abs(t8lo));
+  // |ln w| is largest at an end, |ln m| at the lower one, |ln(1 - m)| at the
+  // upper one.
+  const V shi = cabs + ((max(abs(t6lo), abs(t6hi)) + abs(t7lo)) + abs(t8hi));
+  const V margin = 64 * kUd * (shi + sx);
+  low = vlo - margin;
+  high = max(vlo, vhi) + margin;
+  scaleLow = slo - margin;
+  scaleHigh = shi + margin;
+  // The candidates' quadratic: its linear case with a zero slope faults.
+  // Both coefficients are formed here within a few ud of their sizes.
   const double diff = t.n1 - t.alpha * t.n3;
   const double an3mn1 = t.alpha * t.n3 - t.n1;
-  for (std::int32_t k = 1; k < s; ++k) {
-    const double kx = k;
-    const double t3 = kx * t.lnAlpha;
-    const double t4 = t.n1m1 * SL[k];
-    const double t5 = t.n3m1 * SR[k];
-    const double c = ((c0 + t3) + t4) + t5;
-    const double cabs = ((c0abs + std::fabs(t3)) + std::fabs(t4)) + std::fabs(t5);
-    const double f7 = t.n1m1 * kx;
-    const double f8 = t.n3m1 * (sx - kx);
-    // The lower end Z[k] and the upper end Z[k + 1].
-    const double t6lo = -(sx * W[k]), t6hi = -(sx * W[k + 1]);
-    const double t7lo = -(f7 * A[k]), t7hi = -(f7 * A[k + 1]);
-    const double t8lo = -(f8 * B[k]), t8hi = -(f8 * B[k + 1]);
-    const double vlo = c + ((t6lo + t7lo) + t8lo);
-    const double vhi = c + ((t6hi + t7hi) + t8hi);
-    const double slo = cabs + ((std::fabs(t6lo) + std::fabs(t7lo)) + std::fabs(t8lo));
-    // |ln w| is largest at an end, |ln m| at the lower one, |ln(1 - m)| at the
-    // upper one.
-    const double shi = cabs + ((std::fmax(std::fabs(t6lo), std::fabs(t6hi)) + std::fabs(t7lo)) + std::fabs(t8hi));
-    const double margin = 64 * kUd * (shi + sx);
-    low[k] = vlo - margin;
-    high[k] = std::fmax(vlo, vhi) + margin;
-    scaleLow[k] = slo - margin;
-    scaleHigh[k] = shi + margin;
-    // The candidates' quadratic: its linear case with a zero slope faults.
-    // Both coefficients are formed here within a few ud of their sizes.
-    const double S = f7 + f8;
-    const double q2 = diff * S - sx;
-    const double q1 = (sx - t.n1 * S) + f7 * an3mn1;
-    const double size2 = std::fabs(diff * S) + sx;
-    const double size1 = sx + std::fabs(t.n1 * S) + std::fabs(f7 * an3mn1);
-    risky[k] = (std::fabs(q2) <= 0x1p-20 * size2) & (std::fabs(q1) <= 0x1p-20 * size1);
+  const V S = f7 + f8;
+  q2 = diff * S - sx;
+  q1 = (sx - t.n1 * S) + f7 * an3mn1;
+  size2 = abs(diff * S) + sx;
+  size1 = (sx + abs(t.n1 * S)) + abs(f7 * an3mn1);
+}
+
+// Error analysis, ud = 2^-53, u = 2^-64. Every input here is an extended
+// value rounded once to double (relative error ud), except W: the weight
+// alpha z n3 + (1 - z) n1 is a sum of two positive products of rounded
+// factors (within 6 ud relative) and ScreenLog adds 1.6 ud + ud |ln|, so W
+// lies within 8 ud + 2 ud |W| of the extended logarithm. Each of the eight
+// terms is formed with at most three roundings from factors carrying ud
+// each, and their sum with seven more: the double value of an end lies within
+// 16 ud scale + 8 s ud of the extended one, which itself lies within
+// 12 u scale of the exact value of its inputs; the term scales alike. The
+// margin 64 ud (scale + s) covers all of it with room to spare.
+OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t, double* __restrict low,
+                                double* __restrict high, double* __restrict scaleLow, double* __restrict scaleHigh,
+                                unsigned char* __restrict risky, double maxima[3]) {
+  const std::int32_t s = in.S;
+  const double* SL = in.SL.data();
+  const double* SR = in.SR.data();
+  const double* A = in.LnZ.data();
+  const double* B = in.Ln1mZ.data();
+  const double* W = in.W.data();
+  const Lanes none = Lanes{} - 1e308;
+  Lanes maxLow = none, maxScaleLow = none, maxScaleHigh = none;
+  const Lanes step = {0, 1, 2, 3, 4, 5, 6, 7};
+  std::int32_t k = 1;
+  for (; k + kLanes <= s; k += kLanes) {
+    Lanes lo, hi, sl, sh, q2, q1, z2, z1;
+    GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(W + k), Load(W + k + 1),
+                    Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi, sl, sh, q2, q1, z2, z1);
+    Store(low + k, lo);
+    Store(high + k, hi);
+    Store(scaleLow + k, sl);
+    Store(scaleHigh + k, sh);
+    maxLow = Max(maxLow, lo);
+    maxScaleLow = Max(maxScaleLow, sl);
+    maxScaleHigh = Max(maxScaleHigh, sh);
+    const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
+    for (int i = 0; i < kLanes; ++i) risky[k + i] = r[i] != 0;
   }
+  double m[3] = {-1e308, -1e308, -1e308};
+  for (int i = 0; i < kLanes; ++i) {
+    m[0] = m[0] > maxLow[i] ? m[0] : maxLow[i];
+    m[1] = m[1] > maxScaleLow[i] ? m[1] : maxScaleLow[i];
+    m[2] = m[2] > maxScaleHigh[i] ? m[2] : maxScaleHigh[i];
+  }
+  for (; k < s; ++k) {
+    double lo, hi, sl, sh, q2, q1, z2, z1;
+    GapTerms<double>(t, k, SL[k], SR[k], W[k], W[k + 1], A[k], A[k + 1], B[k], B[k + 1], lo, hi, sl, sh, q2, q1,
+                     z2, z1);
+    low[k] = lo;
+    high[k] = hi;
+    scaleLow[k] = sl;
+    scaleHigh[k] = sh;
+    m[0] = m[0] > lo ? m[0] : lo;
+    m[1] = m[1] > sl ? m[1] : sl;
+    m[2] = m[2] > sh ? m[2] : sh;
+    risky[k] = (std::fabs(q2) <= 0x1p-20 * z2) && (std::fabs(q1) <= 0x1p-20 * z1);
+  }
+  for (int i = 0; i < 3; ++i) maxima[i] = m[i];
 }
 
 }  // namespace
@@ -126,7 +197,12 @@ void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, 
   Weights(sample.Z.data(), sample.OneMinusZ.data(), s, static_cast<double>(alpha * n3), t.n1, sample.W.data());
   for (auto* v : {&out.Low, &out.High, &out.ScaleLow, &out.ScaleHigh}) v->resize(s + 1);
   out.Risky.resize(s + 1);
-  Gaps(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(), out.Risky.data());
+  double maxima[3];
+  Gaps(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(), out.Risky.data(),
+       maxima);
+  out.MaxLow = maxima[0];
+  out.MaxScaleLow = maxima[1];
+  out.MaxScaleHigh = maxima[2];
 }
 
 }  // namespace ostrevy::utsp

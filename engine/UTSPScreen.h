@@ -38,6 +38,8 @@ struct ScreenSample {
 struct GapBounds {
   std::vector<double> Low, High, ScaleLow, ScaleHigh;
   std::vector<unsigned char> Risky;
+  // The largest Low, ScaleLow and ScaleHigh.
+  double MaxLow = 0, MaxScaleLow = 0, MaxScaleHigh = 0;
 };
 
 // Whether the screening holds for these parameters: n1 >= 1 and n3 >= 1 (the

@@ -168,14 +168,9 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
   // Lower bounds on the best value and on the largest scale; an upper bound
   // on the largest scale (gap s from its own terms: at most twice their
   // magnitudes at its ends, as for the interior gaps).
-  extended lowTop = v0;
-  extended lowScale = absMax;
-  extended highScale = absMax;
-  for (std::int32_t k = 1; k < s; ++k) {
-    lowTop = std::max(lowTop, static_cast<extended>(b.Low[k]));
-    lowScale = std::max(lowScale, static_cast<extended>(b.ScaleLow[k]));
-    highScale = std::max(highScale, static_cast<extended>(b.ScaleHigh[k]));
-  }
+  extended lowTop = std::max(v0, static_cast<extended>(b.MaxLow));
+  extended lowScale = std::max(absMax, static_cast<extended>(b.MaxScaleLow));
+  extended highScale = std::max(absMax, static_cast<extended>(b.MaxScaleHigh));
   const extended sx = static_cast<extended>(s);
   const extended lnW = std::max(std::fabs(static_cast<extended>(screen.W[s])), std::fabs(std::log(alpha * n3)));
   const extended scaleS = 2 * (sx * (std::fabs(std::log(n1)) + std::fabs(std::log(n3)) + std::fabs(std::log(alpha))) +
@@ -184,10 +179,11 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
                           1;
   highScale = std::max(highScale, scaleS) * (1 + 0x1p-20L);
   const extended lowFloor = lowTop - 4 * NearBound(s, n3, SR0, highScale) * (1 + 0x1p-20L);
+  // The thresholds in double, rounded down so that no gap is left out.
+  const double floorD = std::nextafter(static_cast<double>(lowFloor), -HUGE_VAL);
+  const double scaleD = std::nextafter(static_cast<double>(lowScale), -HUGE_VAL);
   for (std::int32_t k = 1; k < s; ++k)
-    if (static_cast<extended>(b.High[k]) >= lowFloor || static_cast<extended>(b.ScaleHigh[k]) >= lowScale ||
-        b.Risky[k] != 0)
-      scanned.push_back(k);
+    if ((b.High[k] >= floorD) | (b.ScaleHigh[k] >= scaleD) | (b.Risky[k] != 0)) scanned.push_back(k);
   scanned.push_back(s);
   if (scanned.size() * 4 > static_cast<std::size_t>(s)) return false;  // the plain scan costs no more
   top = v0;
@@ -289,11 +285,22 @@ void Engine::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N
     extended lnP = 0, lnQ = 0;
     if (r >= 1) {
       const extended lnM = Ln(m);
-      for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Checked(L.LnZ[i] - lnM));
+      lnP = FastThenChecked([&](auto mode) {
+        constexpr bool kChecked = decltype(mode)::value;
+        extended sum = 0;
+        for (std::int32_t i = 1; i <= r; ++i) sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.LnZ[i] - lnM));
+        return sum;
+      });
     }
     if (r < s) {
       const extended ln1mM = Ln(Checked(1 - m));
-      for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Checked(L.Ln1mZ[i] - ln1mM));
+      lnQ = FastThenChecked([&](auto mode) {
+        constexpr bool kChecked = decltype(mode)::value;
+        extended sum = 0;
+        for (std::int32_t i = r + 1; i <= s; ++i)
+          sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.Ln1mZ[i] - ln1mM));
+        return sum;
+      });
     }
     n1 = NextN1(s, m, n3, alpha, lnP);
     n3 = NextN3(s, m, n1, alpha, lnQ);
