@@ -104,6 +104,8 @@ void LowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
   screenable_ = false;
   prepared_ = false;
+  partial_ = false;
+  valuesValid_ = false;
   const std::int32_t n = hi_ - lo_ + 1;
   if (n <= 0) return;
   const StandardisedSample Z = z_;
@@ -164,8 +166,10 @@ extended LowerBoundSums::UpperBoundLimit() const {
 
 bool LowerBoundSums::PrepareUpper(extended Upper) const {
   if (!screenable_) return false;
-  if (prepared_ && upper_ == Upper) return true;
+  if (prepared_ && upper_ == Upper && !partial_) return true;
   prepared_ = false;
+  partial_ = false;
+  valuesValid_ = false;
   const std::int32_t n = hi_ - lo_ + 1;
   double uh = 0, ul = 0;
   distances_ = split_.exact && screen::Split(Upper, uh, ul) &&
@@ -197,6 +201,10 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), sumRight_.data(), magRight_.data(),
                                                lnRight_.data(), penalty_.data(), n, BoundFactor(n),
                                                value_.data(), bound_.data());
+  valuesValid_ = true;
+  valuesUpper_ = Upper;
+  valuesFirst_ = 0;
+  valuesLast_ = n - 1;
   std::int32_t first = n;
   const std::int32_t count =
       screen::CountNear(value_.data(), bound_.data(), penalty_.data(), n, floor, first);
@@ -327,8 +335,68 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
   high = sum + slack;
 }
 
+LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int32_t first,
+                                                          std::int32_t last) const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  double uh = 0, ul = 0;
+  if (!screenable_ || !split_.exact || first < 0 || last >= n || first > last || !screen::Split(Upper, uh, ul))
+    return EncloseMaxLogM(Upper);
+  prepared_ = false;
+  valuesValid_ = false;
+  if (!screen::DistanceLogsFrom(split_, first, n, uh, ul, true, dRight_.data(), lnRight_.data()))
+    return EncloseMaxLogM(Upper);
+  prepared_ = true;
+  partial_ = true;
+  partialFrom_ = first;
+  distances_ = true;
+  upper_ = Upper;
+  // The candidates' screening values and bounds as CandidateValues forms
+  // them, their right sums in another order (under the same bound).
+  double sum = 0, mag = 0;
+  screen::SumAndMagnitude(lnRight_.data() + last + 1, n - 1 - last, sum, mag);
+  const double c = BoundFactor(n);
+  const double dn = n;
+  double floor = -std::numeric_limits<double>::infinity();
+  for (std::int32_t j = last; j >= first; --j) {
+    const double l = lnRight_[j];
+    const double above = static_cast<double>(n - 1 - j);
+    value_[j] = left_[j] + (sum - above * l);
+    bound_[j] = (leftMag_[j] + mag + above * std::fabs(l) + dn) * c;
+    floor = std::max(floor, (value_[j] - bound_[j]) + penalty_[j]);
+    sum += l;
+    mag += std::fabs(l);
+  }
+  valuesValid_ = true;
+  valuesUpper_ = Upper;
+  valuesFirst_ = first;
+  valuesLast_ = last;
+  std::int32_t winner = -1;
+  for (std::int32_t j = first; j <= last; ++j)
+    if ((value_[j] + bound_[j]) + penalty_[j] >= floor) {
+      if (winner >= 0) return EncloseMaxLogM(Upper);
+      winner = j;
+    }
+  if (winner < 0) return EncloseMaxLogM(Upper);
+  Enclosure e;
+  e.R = lo_ + winner;
+  const extended v = value_[winner];
+  const extended w = 2 * static_cast<extended>(bound_[winner]);
+  e.low = v - w;
+  e.high = v + w;
+  e.exact = false;
+  return e;
+}
+
+bool LowerBoundSums::ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const {
+  if (!valuesValid_ || valuesUpper_ != Upper) return false;
+  first = valuesFirst_;
+  last = valuesLast_;
+  return true;
+}
+
 LowerBoundSums::Enclosure LowerBoundSums::Narrow(const Enclosure& e, extended Upper) const {
   if (e.exact || !prepared_ || upper_ != Upper) return e;
+  if (partial_ && e.R - lo_ < partialFrom_) return e;
   extended low = 0, high = 0;
   NarrowSum(e.R - lo_, low, high);
   Enclosure out = e;
@@ -346,6 +414,7 @@ extended LowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
 
 bool LowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended& low, extended& high) const {
   if (!prepared_ || !distances_ || upper_ != Upper || R < lo_ || R > hi_) return false;
+  if (partial_ && R - lo_ < partialFrom_) return false;
   const std::int32_t n = hi_ - lo_ + 1;
   double sum = 0, slack = 0;
   screen::SumDUpperScreen(split_, R - lo_, n, dRight_.data(), sum, slack);

@@ -54,6 +54,24 @@ class LowerBoundSums {
   };
   Enclosure EncloseMaxLogM(extended Upper) const;
 
+  // EncloseMaxLogM(Upper) when the caller has shown that the winner's offset
+  // r - lo lies in [first, last] (the support search, from the screening at
+  // the ends of its bracket for Upper): only the distances from Upper to
+  // Z[lo + first..hi] are screened and only those candidates compared, and
+  // Narrow and EncloseSumDUpper work on winners in that range. Where that
+  // leaves more than one candidate, or the screening does not hold, it is
+  // EncloseMaxLogM(Upper) itself.
+  Enclosure EncloseRange(extended Upper, std::int32_t first, std::int32_t last) const;
+
+  // The candidates (offsets first..last) that the last EncloseMaxLogM or
+  // EncloseRange at Upper screened, with their values and bounds; false when
+  // it screened none.
+  bool ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const;
+  const std::vector<double>& ScreenValues() const { return value_; }
+  const std::vector<double>& ScreenBounds() const { return bound_; }
+  // 0 where a run of equal values starts (a candidate), -infinity elsewhere.
+  const std::vector<double>& Penalty() const { return penalty_; }
+
   // Narrower bounds on the value of an enclosure e = EncloseMaxLogM(Upper)
   // that is not exact, from the same screening logarithms summed in extended
   // (about n ud instead of n^2 ud wide); e itself when exact.
@@ -107,6 +125,11 @@ class LowerBoundSums {
   mutable std::vector<double> lnRight_;   // ln(Upper - Z[lo + j])
   mutable std::vector<double> sumRight_;  // sum of lnRight_[j+1..]
   mutable std::vector<double> magRight_;  // sum of |lnRight_[j+1..]|
+  mutable bool partial_ = false;         // only offsets from partialFrom_ are prepared (EncloseSingle)
+  mutable std::int32_t partialFrom_ = 0;
+  mutable bool valuesValid_ = false;     // value_ and bound_ hold the screening at valuesUpper_
+  mutable extended valuesUpper_ = 0;     // for the offsets valuesFirst_..valuesLast_
+  mutable std::int32_t valuesFirst_ = 0, valuesLast_ = -1;
   mutable std::vector<double> value_;     // per candidate: screening value
   mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
   std::int32_t maxLiteral_ = kLiteralCandidatesFixed;

@@ -165,6 +165,23 @@ OSTREVY_VECTOR_CLONES void SuffixSumsV(const double* __restrict x, std::int32_t 
   }
 }
 
+OSTREVY_VECTOR_CLONES void SumAndMagnitudeV(const double* __restrict x, std::int32_t n, double out[2]) {
+  Lanes sum{}, mag{};
+  std::int32_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes v = Load(x + j);
+    sum += v;
+    mag += Abs(v);
+  }
+  double s = SumOf(sum), m = SumOf(mag);
+  for (; j < n; ++j) {
+    s += x[j];
+    m += std::fabs(x[j]);
+  }
+  out[0] = s;
+  out[1] = m;
+}
+
 OSTREVY_VECTOR_CLONES double CandidateValuesV(const double* __restrict left, const double* __restrict magLeft,
                                               const double* __restrict right, const double* __restrict magRight,
                                               const double* __restrict l, const double* __restrict penalty,
@@ -286,6 +303,21 @@ bool DistanceLogs(const SplitSample& z, std::int32_t n, double th, double tl, bo
   if (!z.exact) return false;
   return above ? DistanceLogsT<true>(z.hi.data(), z.lo.data(), n, th, tl, d, l)
                : DistanceLogsT<false>(z.hi.data(), z.lo.data(), n, th, tl, d, l);
+}
+
+bool DistanceLogsFrom(const SplitSample& z, std::int32_t first, std::int32_t n, double th, double tl, bool above,
+                      double* d, double* l) {
+  if (!z.exact || first < 0 || first >= n) return false;
+  const std::int32_t m = n - first;
+  return above ? DistanceLogsT<true>(z.hi.data() + first, z.lo.data() + first, m, th, tl, d + first, l + first)
+               : DistanceLogsT<false>(z.hi.data() + first, z.lo.data() + first, m, th, tl, d + first, l + first);
+}
+
+void SumAndMagnitude(const double* x, std::int32_t n, double& sum, double& mag) {
+  double out[2] = {0, 0};
+  if (n > 0) SumAndMagnitudeV(x, n, out);
+  sum = out[0];
+  mag = out[1];
 }
 
 void SuffixSums(const double* x, std::int32_t n, double* out, double* mag) {

@@ -35,6 +35,14 @@ struct SplitSample {
 // |l[j]|). d and l need room for n values.
 bool DistanceLogs(const SplitSample& z, std::int32_t n, double th, double tl, bool above, double* d, double* l);
 
+// DistanceLogs for j in [first, n) only (d and l below first untouched).
+bool DistanceLogsFrom(const SplitSample& z, std::int32_t first, std::int32_t n, double th, double tl, bool above,
+                      double* d, double* l);
+
+// The sum of x[0..n-1] and of |x|, in some order (so the usual bound
+// (n - 1) ud sum |x| holds for the rounding of the first).
+void SumAndMagnitude(const double* x, std::int32_t n, double& sum, double& mag);
+
 // Room for n values as SuffixSums needs it: a multiple of 8.
 std::int32_t Padded(std::int32_t n);
 

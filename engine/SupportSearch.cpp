@@ -1,8 +1,11 @@
 // Support estimation for the triangular and TSP models: the bisection for the
 // upper bound b given a, and the search for a that follows the sign of the
 // profile slope in a.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/LogMFast.h"
@@ -94,9 +97,23 @@ class LowerBoundTrial {
   // The winner R of MaxLogM(lo, hi, a, b) and bounds on its value.
   LowerBoundSums::Enclosure EncloseMaxLogM(extended b) const { return sums_.EncloseMaxLogM(b); }
 
+  // The candidates (offsets) that can still win MaxLogM in the bracket for b:
+  // all of them, or those ActiveRange left.
+  struct Range {
+    std::int32_t first = 0, last = -1;
+  };
+  Range AllCandidates() const { return {0, hi_ - lo_}; }
+
+  // The winner of MaxLogM and bounds on its value at b, its offset known to
+  // lie in the range.
+  LowerBoundSums::Enclosure EncloseAt(extended b, Range r) const {
+    if (r.first == 0 && r.last == hi_ - lo_) return sums_.EncloseMaxLogM(b);
+    return sums_.EncloseRange(b, r.first, r.last);
+  }
+
   // The tests on the slope of the profile log-likelihood in b at (a, b).
-  SlopeTests SlopeInUpper(extended b) const {
-    const LowerBoundSums::Enclosure L = EncloseMaxLogM(b);
+  SlopeTests SlopeInUpper(extended b, Range range) const {
+    const LowerBoundSums::Enclosure L = EncloseAt(b, range);
     const auto slope = [&](extended S, extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); };
     // First with the sum behind the slope known within bounds, then with it
     // formed.
@@ -121,33 +138,87 @@ class LowerBoundTrial {
 
   // Bisection between z_s and the bracket limit for the b at which the slope
   // in b vanishes. The stopping test uses the slope at the b before the
-  // halving; the value returned is the new midpoint.
-  extended EstimateUpperBound() const {
+  // halving; the value returned is the new midpoint. Active receives the
+  // candidates that can win MaxLogM in the last bracket.
+  extended EstimateUpperBound(Range* Active = nullptr) const {
     const extended zs = g_.Z[g_.SampleSize];
     extended lowB = zs;
     extended highB = sums_.UpperBoundLimit();
     extended b = Midpoint(lowB, highB);
-    SlopeTests D = SlopeInUpper(b);
+    Range active = AllCandidates();
+    if (Active != nullptr) *Active = active;
+    SlopeTests D = SlopeInUpper(b, active);
     if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
+    bool lowScreened = false, highScreened = false;
     for (;;) {
       PollCancel();
-      if (D.negative)
+      // The screening at b becomes that of the end it replaces.
+      const bool screened = Keep(b, active, D.negative ? high_ : low_);
+      if (D.negative) {
         highB = b;
-      else
+        highScreened = screened;
+      } else {
         lowB = b;
+        lowScreened = screened;
+      }
+      if (lowScreened && highScreened) active = ActiveRange(active);
       b = Midpoint(lowB, highB);
+      if (Active != nullptr) *Active = active;
       if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
-      D = SlopeInUpper(b);
+      D = SlopeInUpper(b, active);
     }
   }
 
  private:
+  // The screening of the candidates at one end of the bracket for b.
+  struct EndScreening {
+    std::vector<double> value, bound;
+  };
+
+  // Copies the screening at b of the candidates in range into end; false
+  // when b was not screened for all of them.
+  bool Keep(extended b, Range range, EndScreening& end) const {
+    std::int32_t first = 0, last = -1;
+    if (!sums_.ScreenedRange(b, first, last) || first > range.first || last < range.last) return false;
+    const std::size_t n = static_cast<std::size_t>(hi_ - lo_ + 1);
+    end.value.resize(n);
+    end.bound.resize(n);
+    const auto& v = sums_.ScreenValues();
+    const auto& w = sums_.ScreenBounds();
+    std::copy(v.begin() + range.first, v.begin() + range.last + 1, end.value.begin() + range.first);
+    std::copy(w.begin() + range.first, w.begin() + range.last + 1, end.bound.begin() + range.first);
+    return true;
+  }
+
+  // The candidates of range that can win MaxLogM anywhere between the two
+  // ends (both screened for the range). Each candidate's exact log product
+  // rises with b (its derivative in b is a sum of 1/(b - z_i) - 1/(b - z_r)
+  // >= 0 over i > r), and the rounding of a sum formed afresh at any b
+  // between the ends is below the sum of its screening bounds at the ends
+  // (each |ln(b - z_i)| is largest at an end). So a candidate whose value at
+  // the upper end plus twice both bounds falls below another's value at the
+  // lower end less twice its bounds loses to it at every b of the bracket.
+  Range ActiveRange(Range range) const {
+    const std::vector<double>& penalty = sums_.Penalty();
+    double floor = -std::numeric_limits<double>::infinity();
+    for (std::int32_t j = range.first; j <= range.last; ++j)
+      floor = std::max(floor, (low_.value[j] - 2 * (low_.bound[j] + high_.bound[j])) + penalty[j]);
+    Range out{range.last + 1, range.first - 1};
+    for (std::int32_t j = range.first; j <= range.last; ++j)
+      if ((high_.value[j] + 2 * (low_.bound[j] + high_.bound[j])) + penalty[j] >= floor) {
+        out.first = std::min(out.first, j);
+        out.last = std::max(out.last, j);
+      }
+    return out.first <= out.last ? out : range;
+  }
+
   const Engine& g_;
   std::int32_t lo_;
   std::int32_t hi_;
   bool NIsTwo_;
   extended a_ = 0;
   LowerBoundSums sums_;
+  mutable EndScreening low_, high_;
 };
 
 // One evaluation of the search at a trial lower bound a: the upper bound, the
@@ -164,8 +235,9 @@ Evaluation EvaluateAt(const Engine& g, LowerBoundTrial& trial, std::int32_t lo, 
   PollCancel();
   trial.SetLower(a);
   Evaluation e;
-  e.Upper = trial.EstimateUpperBound();
-  e.L = trial.EncloseMaxLogM(e.Upper);
+  LowerBoundTrial::Range active;
+  e.Upper = trial.EstimateUpperBound(&active);
+  e.L = trial.EncloseAt(e.Upper, active);
   const extended S = g.SumDLower(e.L.R, lo, a);
   e.D = TestSlope(
       e.L, kSlopeTolA, [&](extended l) { return g.DLogLikDLower(lo, hi, NIsTwo, S, l, a, e.Upper); },

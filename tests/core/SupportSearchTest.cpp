@@ -100,6 +100,35 @@ TEST(SupportSearch, AgreesExactlyWithThePlainForm) {
   EXPECT_GE(compared, 12);
 }
 
+// Larger samples, where the bisection for b narrows the candidates for the
+// winner of MaxLogM from the screening at its bracket's ends and screens only
+// those: the answer is still the plain form's, bit for bit.
+TEST(SupportSearch, AgreesExactlyWithThePlainFormOnLargerSamples) {
+  std::mt19937_64 rng(2024);
+  std::vector<Sample> samples = test::SampleShapes(rng, 40, 0.02, 0.98);
+  samples.push_back(test::DrawSorted(60, 77, [](double y) { return test::TSPQuantile(y, 0.3, 3); }));
+  for (const Sample& z : samples) {
+    const Engine g = EngineOn(z);
+    for (bool NIsTwo : {true, false}) {
+      SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
+      std::string fastRefusal, plainRefusal;
+      Result fast, plain;
+      try {
+        fast = Estimate(g, NIsTwo);
+      } catch (const std::runtime_error& e) {
+        fastRefusal = e.what();
+      }
+      try {
+        plain = RunOracle(g, NIsTwo);
+      } catch (const std::runtime_error& e) {
+        plainRefusal = e.what();
+      }
+      EXPECT_EQ(fastRefusal, plainRefusal);
+      EXPECT_TRUE(fast == plain) << "a " << static_cast<double>(fast.a) << " vs " << static_cast<double>(plain.a);
+    }
+  }
+}
+
 TEST(SupportSearch, BracketClosingOntoTheLargestValueIsADivisionByZero) {
   // Near z_1 the limit of the bracket for b exceeds z_s by less than its last
   // bit, so the midpoint is z_s and the log product takes ln 0.
