@@ -25,24 +25,41 @@ namespace {
 
 constexpr extended kLn2 = 0.693147180559945309417232121458176568L;
 
-// ln x in double precision for the screening, when x lies in [2^-8000,
-// 2^8000]; false otherwise. Inside that range every quotient of two
-// differences is a normal extended number, so no term of the sums formed
-// afresh can overflow, underflow or fault. A sample with a difference outside
-// it (including 0, a negative value or NaN, which fault) takes the
-// candidate-by-candidate path instead. The error of l is at most about
-// 2^-52 (1 + |ln x|); the screening bound allows four times that.
+// ln x in double precision for the screening, for any positive finite x
+// (false for 0, a negative value, NaN or an infinity, which fault: such a
+// sample takes the candidate-by-candidate path). The error of l is at most
+// about 2^-52 (1 + |ln x|); the screening bound allows four times that.
 inline bool ScreenLn(extended x, double& l) {
   if (x >= 0x1p-1000L && x <= 0x1p1000L) {
     l = std::log(static_cast<double>(x));
     return true;
   }
-  if (!(x >= 0x1p-8000L && x <= 0x1p8000L)) return false;
+  if (!(x > 0 && x <= std::numeric_limits<extended>::max())) return false;
   int e = 0;
   const extended m = std::frexp(x, &e);
   l = static_cast<double>(std::log(static_cast<double>(m)) + static_cast<extended>(e) * kLn2);
   return true;
 }
+
+// The widest spread of the logarithms of one side's distances (and of the
+// thresholds they are divided by) for which the sums formed afresh are
+// proven free of faults: every quotient of two of them then lies within
+// 2^+-15870, a normal extended number, so no term of those sums can
+// overflow, underflow or fault. Distances in [2^-1000, 2^1000] always
+// qualify; wider ranges (a value such as 1e-2500 beside ordinary ones) are
+// screened all the same as long as their spread stays below this.
+constexpr double kMaxLogSpread = 11000;
+
+// Tracks the smallest and largest logarithm of one side.
+struct LogSpread {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void Add(double l) {
+    low = std::min(low, l);
+    high = std::max(high, l);
+  }
+  bool Narrow() const { return !(high - low > kMaxLogSpread); }
+};
 
 // Factor c_n of the per-candidate bound (mag + n) * c_n on
 // |screening value - candidate-by-candidate value|, where n is the number of
@@ -112,9 +129,14 @@ void LowerBoundSums::SetLower(extended Lower) {
   double lh = 0, ll = 0;
   leftDistances_ = split_.exact && screen::Split(Lower, lh, ll) &&
                    screen::DistanceLogs(split_, n, lh, ll, false, dLeft_.data(), lnLeft_.data());
-  if (!leftDistances_)
-    for (std::int32_t j = 0; j < n; ++j)
+  if (!leftDistances_) {
+    LogSpread spread;
+    for (std::int32_t j = 0; j < n; ++j) {
       if (!ScreenLn(Z[lo_ + j] - Lower, lnLeft_[j])) return;
+      spread.Add(lnLeft_[j]);
+    }
+    if (!spread.Narrow()) return;
+  }
   sumLeft_[0] = 0;
   magLeft_[0] = 0;
   for (std::int32_t j = 0; j < n; ++j) {
@@ -176,8 +198,12 @@ bool LowerBoundSums::PrepareUpper(extended Upper) const {
                screen::DistanceLogs(split_, n, uh, ul, true, dRight_.data(), lnRight_.data());
   if (!distances_) {
     const StandardisedSample Z = z_;
-    for (std::int32_t j = 0; j < n; ++j)
+    LogSpread spread;
+    for (std::int32_t j = 0; j < n; ++j) {
       if (!ScreenLn(Upper - Z[lo_ + j], lnRight_[j])) return false;
+      spread.Add(lnRight_[j]);
+    }
+    if (!spread.Narrow()) return false;
   }
   screen::SuffixSums(lnRight_.data(), n, sumRight_.data(), magRight_.data());
   upper_ = Upper;
@@ -450,7 +476,17 @@ void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
     right_[j] = right_[j + 1] + ln1Z_[j + 1];
     magR_[j] = magR_[j + 1] + std::fabs(ln1Z_[j + 1]);
   }
-  screenable_ = true;
+  // MinLogM also divides by the thresholds q = r / s, 1 - q in [1/s, 1].
+  LogSpread left, right;
+  for (const double l : {0.0, -std::log(static_cast<double>(s)) - 1e-9}) {
+    left.Add(l);
+    right.Add(l);
+  }
+  for (std::int32_t i = 1; i <= s; ++i) {
+    left.Add(lnZ_[i]);
+    right.Add(ln1Z_[i]);
+  }
+  screenable_ = left.Narrow() && right.Narrow();
 }
 
 extended UnitIntervalSums::MaxLogM(std::int32_t& R) const { return sums_.MaxLogM(1, R); }

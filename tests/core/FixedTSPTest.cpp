@@ -340,6 +340,73 @@ TEST(FixedTSP, RunningSumsMatchTheOracleOnRandomSamples) {
   }
 }
 
+// Samples whose distances span far more than double precision's range (a
+// value such as 1e-2500 beside ordinary ones, piles of 1e-4000, values
+// within 1e-3000 of 1, magnitudes from 1e-300 to 1 on a log scale): the
+// screening takes their logarithms by exponent and still gives the oracle's
+// winners, and the estimates are the oracle's. The last two spread too far
+// for the proof that the sums formed afresh cannot fault, and take the
+// candidate-by-candidate path.
+TEST(FixedTSP, WideRangeSamplesMatchTheOracle) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> u(0.001, 0.999);
+  auto uniform = [&](std::int32_t s) {
+    Sample z(s);
+    for (auto& v : z) v = u(rng);
+    return z;
+  };
+  std::vector<Sample> samples;
+  {
+    Sample z = uniform(199);
+    z.push_back(1e-2500L);
+    samples.push_back(z);
+  }
+  {
+    Sample z = uniform(40);
+    z.insert(z.end(), 160, 1e-4000L);
+    samples.push_back(z);
+  }
+  {
+    Sample z = uniform(150);
+    z.push_back(1 - 1e-3000L);
+    z.push_back(0.5L + 1e-3000L);
+    samples.push_back(z);
+  }
+  {
+    Sample z;
+    for (int i = 0; i < 200; ++i) z.push_back(std::pow(10.0L, -300.0L * u(rng)));
+    samples.push_back(z);
+  }
+  {
+    Sample z = uniform(100);
+    z.push_back(1e-4900L);
+    samples.push_back(z);
+  }
+  {
+    Sample z = uniform(100);
+    z.push_back(1e-4940L);  // subnormal
+    samples.push_back(z);
+  }
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    Sample z = samples[n];
+    std::sort(z.begin(), z.end());
+    SCOPED_TRACE("wide sample " + std::to_string(n));
+    const Engine g = EngineOn(z);
+    ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, 0, 1));
+    ASSERT_NO_FATAL_FAILURE(ExpectMinLogMAgrees(g));
+    extended M = 0, N = 0, L = 0, Mo = 0, No = 0, Lo = 0;
+    const std::string fault = FaultOf([&] { g.EstimateTSPFixed(M, N, L); });
+    const std::string faultOracle = FaultOf([&] { oracle::EstimateTSPFixed(g, Mo, No, Lo); });
+    ASSERT_EQ(fault, faultOracle);
+    EXPECT_EQ(M, Mo);
+    EXPECT_EQ(N, No);
+    EXPECT_NEAR(static_cast<double>(L), static_cast<double>(Lo), 1e-12 * (1 + std::fabs(static_cast<double>(Lo))));
+    extended Lower = 0, Upper = 1;
+    DrawBounds(rng, z, Lower, Upper);
+    ASSERT_NO_FATAL_FAILURE(ExpectMaxLogMAgrees(g, Lower, Upper));
+  }
+}
+
 TEST(FixedTSP, LowerBoundSumsServeManyUpperBounds) {
   std::mt19937_64 rng(77);
   const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored};
