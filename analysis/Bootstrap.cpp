@@ -39,8 +39,7 @@ void Refit(ModelChoice choice, const FitStart& start, const std::vector<int>& fi
 
 // Puts sorted values into the workspace's store.
 void PutSorted(FitWorkspace& ws, const std::vector<extended>& values) {
-  std::copy(values.begin(), values.end(), ws.Store.X.begin() + 1);
-  ws.Store.DataCount = static_cast<std::int32_t>(values.size());
+  ws.Store.Store(values);
 }
 
 // The acceleration from jackknife values: sum d^3 / (6 (sum d^2)^1.5) with d

@@ -135,7 +135,8 @@ std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareA
 int RunCompare(const CompareArguments& arguments, const FitStart& start, const SampleStore& store, bool json,
                std::ostream& out) {
   FitWorkspace workspace;
-  LoadSample(workspace.Store, store.Values());
+  // The store already holds what the reader allowed (--large included).
+  LoadSample(workspace.Store, store.Values(), kMaxLargeSampleSize);
   std::optional<Comparison> comparison = CompareModels(start, workspace);
   if (arguments.Bootstrap) {
     BootstrapRequest request;

@@ -50,6 +50,7 @@ constexpr const char* kUsage =
     "       ostrevy-fit [OPTIONS] --summary [--quantiles LIST] FILE\n"
     "       ostrevy-fit [OPTIONS] [--start data] [--sort] [--column N|NAME [--delimiter D]] FILE\n"
     "       ostrevy-fit [OPTIONS] --report FILE.html|FILE.pdf FILE\n"
+    "       ostrevy-fit [OPTIONS] --large FILE\n"
     "       ostrevy-fit --version\n";
 
 constexpr const char* kHelp =
@@ -75,7 +76,9 @@ constexpr const char* kHelp =
     "  --delimiter D              the column's delimiter: , ; tab or space\n"
     "                             (default: guessed from the first line)\n"
     "  --json                     print one JSON object with the eight texts and\n"
-    "                             the unrounded values instead\n";
+    "                             the unrounded values instead\n"
+    "  --large                    read a data file of more than 10000 values (up\n"
+    "                             to 50000000 values and 2 GiB; one FILE)\n";
 
 // After the interval options' lines.
 constexpr const char* kHelpEnd =
@@ -109,6 +112,7 @@ struct Options {
   std::vector<std::string> files;  // every FILE argument, in order
   BatchArguments batch;            // --format, --jobs, --files-from
   bool json = false;
+  bool large = false;  // --large: more than 10000 values
   bool help = false;
   bool version = false;
   // --start data: the start parameters not given come from the data.
@@ -144,6 +148,10 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
     if (arg == "--version") {
       options.version = true;
       return std::nullopt;
+    }
+    if (arg == "--large") {
+      options.large = true;
+      continue;
     }
     if (arg == "--json") {
       options.json = true;
@@ -280,6 +288,9 @@ int Run(int argc, char** argv) {
   if (!error && compare.Compare && options.batch.Wanted(options.files.size())) error = "--compare takes one data file";
   if (!error && summary.Requested && options.batch.Wanted(options.files.size())) error = "--summary takes one data file";
   if (!error && !reportFile.empty() && options.batch.Wanted(options.files.size())) error = "--report takes one data file";
+  if (!error && options.large && options.batch.Wanted(options.files.size())) error = "--large takes one data file";
+  if (!error && options.large && (options.sample.Sort || options.sample.Column))
+    error = "--large reads an ordered data file; it does not combine with --sort or --column";
   if (error) {
     std::cerr << "ostrevy-fit: " << *error << '\n' << kUsage;
     return kExitUsage;
@@ -302,6 +313,7 @@ int Run(int argc, char** argv) {
   FitWorkspace workspace;
   SampleStore& store = workspace.Store;
 
+  const ReadLimits limits = options.large ? LargeReadLimits() : ReadLimits{};
   try {
     if (options.file == "-" && StandardInputClosed()) throw DataFileError("Standard input is closed");
     if (options.sample.Sort || options.sample.Column) {
@@ -309,9 +321,9 @@ int Run(int argc, char** argv) {
       ReadSample(store, options.file, options.sample);
     } else if (options.file == "-") {
       // A stream, with a file's limits: an endless one ends with the reader's refusal.
-      store.ReadOrderedDataFrom(STDIN_FILENO);
+      store.ReadOrderedDataFrom(STDIN_FILENO, limits);
     } else {
-      store.ReadOrderedDataFile(options.file);
+      store.ReadOrderedDataFile(options.file, limits);
     }
   } catch (const DataFileError& error) {
     std::cerr << ErrorBoxText(error.what()) << '\n';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/Faults.h"
 
@@ -62,16 +63,15 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& wo
   return FitSample(choice, start, workspace.Engine);
 }
 
-void LoadSample(SampleStore& store, std::span<const extended> values) {
-  if (values.size() > static_cast<std::size_t>(kMaxSampleSize)) {
-    throw DataFileError("The data file holds more than 10000 values");
+void LoadSample(SampleStore& store, std::span<const extended> values, std::int64_t maxValues) {
+  if (values.size() > static_cast<std::size_t>(maxValues)) {
+    throw DataFileError("The data file holds more than " + std::to_string(maxValues) + " values");
   }
   for (const extended v : values) {
     if (!std::isfinite(v)) throw DataFileError("Invalid numeric input");
   }
-  std::copy(values.begin(), values.end(), store.X.begin() + 1);
+  store.Store(values);
   std::sort(store.X.begin() + 1, store.X.begin() + 1 + static_cast<std::ptrdiff_t>(values.size()));
-  store.DataCount = static_cast<std::int32_t>(values.size());
 }
 
 }  // namespace ostrevy

@@ -71,8 +71,10 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine);
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
 
 // Puts values into the store as a read of an ordered data file would leave
-// them: sorted ascending, DataCount set. Throws DataFileError when there are
-// more than kMaxSampleSize values or a value is not finite.
-void LoadSample(SampleStore& store, std::span<const extended> values);
+// them: sorted ascending, DataCount set, the store grown when it needs more
+// slots. Throws DataFileError when there are more than `maxValues` values
+// (the described reader's cap unless a large sample was asked for) or a value
+// is not finite.
+void LoadSample(SampleStore& store, std::span<const extended> values, std::int64_t maxValues = kMaxSampleSize);
 
 }  // namespace ostrevy

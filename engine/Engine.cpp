@@ -28,12 +28,14 @@ void Engine::StandardiseSample() {
   const extended w = ParamB - ParamA;
   // With w finite and not 0, a quotient is finite exactly when no step faults.
   bool finite = w != 0 && std::isfinite(w);
-  for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
+  const std::int32_t slots = static_cast<std::int32_t>(store.X.size()) - 1;
+  if (Z.size() != store.X.size()) Z.resize(store.X.size());
+  for (std::int32_t i = 1; i <= slots; ++i) {
     Z[i] = (store.X[i] - ParamA) / w;
     finite &= std::isfinite(Z[i]);
   }
   if (!finite) {
-    for (std::int32_t i = 1; i <= kMaxSampleSize; ++i) {
+    for (std::int32_t i = 1; i <= slots; ++i) {
       const extended d = Checked(store.X[i] - ParamA);
       const extended wi = Checked(ParamB - ParamA);
       Z[i] = Div(d, wi);
@@ -43,7 +45,7 @@ void Engine::StandardiseSample() {
 }
 
 void Engine::LoadStandardised(const std::vector<extended>& z) {
-  if (z.size() > static_cast<std::size_t>(kMaxSampleSize)) throw std::length_error("sample too large");
+  if (z.size() + 1 > Z.size()) Z.resize(z.size() + 1);
   for (std::size_t i = 0; i < z.size(); ++i) Z[i + 1] = z[i];
   SampleSize = static_cast<std::int32_t>(z.size());
 }

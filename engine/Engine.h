@@ -22,8 +22,9 @@ class Engine {
   extended ParamM = 0;
   extended ParamN = 0;
   extended LogLik = 0;
-  // Z[1..kMaxSampleSize]; slot 0 is unused.
-  std::array<extended, kMaxSampleSize + 1> Z{};
+  // Z[1..]; slot 0 is unused. As many slots as the store's X (at least
+  // kMaxSampleSize), or as LoadStandardised needs.
+  std::vector<extended> Z = std::vector<extended>(kMaxSampleSize + 1);
 
   // Z[0..SampleSize] as the helpers take it (slot 0 unused).
   StandardisedSample Standardised() const { return {Z.data(), static_cast<std::size_t>(SampleSize) + 1}; }
@@ -41,8 +42,8 @@ class Engine {
   // Creation handler: the start values a = 0, m = 0.5, b = 1, n = 2, s = 10.
   void FormCreate();
 
-  // Z[i] = (X[i] - ParamA) / (ParamB - ParamA) for every slot 1..10000, then
-  // SampleSize = DataCount.
+  // Z[i] = (X[i] - ParamA) / (ParamB - ParamA) for every slot of the store
+  // (1..10000 unless it holds a larger sample), then SampleSize = DataCount.
   void StandardiseSample();
 
   // Test seam: puts an already standardised sample into Z[1..s] and sets

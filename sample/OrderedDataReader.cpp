@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -37,6 +38,7 @@ class ByteSource {
   }
   // The line of the character Peek() shows.
   DataLine Line() const { return line_; }
+  void SetByteLimit(std::int64_t bytes) { maxBytes_ = bytes; }
 
  protected:
   virtual int Fetch() = 0;
@@ -50,8 +52,8 @@ class ByteSource {
       ended_ = true;
       return -1;
     }
-    if (++taken_ > kMaxDataFileBytes)
-      throw DataFileError("The data file is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+    if (++taken_ > maxBytes_)
+      throw DataFileError("The data file is larger than " + std::to_string(maxBytes_ >> 20) + " MiB");
     return c;
   }
   int Next() {
@@ -78,6 +80,7 @@ class ByteSource {
   bool ended_ = false;
   std::int64_t taken_ = 0;
   DataLine line_;
+  std::int64_t maxBytes_ = kMaxDataFileBytes;
 };
 
 class MemorySource : public ByteSource {
@@ -137,11 +140,12 @@ class FileSource : public ByteSource {
 
 bool IsBlank(int c) { return c >= 0 && c <= 32; }
 
-// Reads every value of the source; throws DataFileError. One value per line:
-// the first token of the line, the rest of the line is ignored. Blank
-// characters after the last value add nothing. A token is taken whole: one
-// longer than any number could be is refused, never cut.
-std::vector<extended> ReadValues(ByteSource& in) {
+// Reads every value of the source within the limits; throws DataFileError.
+// One value per line: the first token of the line, the rest of the line is
+// ignored. Blank characters after the last value add nothing. A token is
+// taken whole: one longer than any number could be is refused, never cut.
+std::vector<extended> ReadValues(ByteSource& in, const ReadLimits& limits) {
+  in.SetByteLimit(limits.MaxBytes);
   std::vector<extended> values;
   std::string token;
   while (in.Peek() >= 0) {
@@ -154,8 +158,8 @@ std::vector<extended> ReadValues(ByteSource& in) {
       token.push_back(static_cast<char>(in.Peek()));
       in.Advance();
     }
-    if (values.size() == static_cast<std::size_t>(kMaxSampleSize))
-      throw DataFileError("The data file holds more than 10000 values");
+    if (static_cast<std::int64_t>(values.size()) >= limits.MaxValues)
+      throw DataFileError("The data file holds more than " + std::to_string(limits.MaxValues) + " values");
     bool ok = false;
     const extended value = ParseReal(token, ok);
     if (!ok) throw DataFileError(InvalidNumberMessage(line, token));
@@ -170,28 +174,29 @@ std::vector<extended> ReadValues(ByteSource& in) {
 
 }  // namespace
 
-static void StoreValues(SampleStore& store, const std::vector<extended>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) store.X[i + 1] = values[i];
-  store.DataCount = static_cast<std::int32_t>(values.size());
+void SampleStore::Store(std::span<const extended> values) {
+  if (values.size() + 1 > X.size()) X.resize(values.size() + 1);
+  std::copy(values.begin(), values.end(), X.begin() + 1);
+  DataCount = static_cast<std::int32_t>(values.size());
 }
 
-void SampleStore::ReadOrderedDataFile(const std::string& fileName) {
+void SampleStore::ReadOrderedDataFile(const std::string& fileName, const ReadLimits& limits) {
   std::vector<extended> values;
   {
     FileSource in(fileName);
-    values = ReadValues(in);
+    values = ReadValues(in, limits);
   }
-  StoreValues(*this, values);
+  Store(values);
 }
 
-void SampleStore::ReadOrderedDataFrom(int descriptor) {
+void SampleStore::ReadOrderedDataFrom(int descriptor, const ReadLimits& limits) {
   FileSource in(descriptor);
-  StoreValues(*this, ReadValues(in));
+  Store(ReadValues(in, limits));
 }
 
-void SampleStore::ReadOrderedData(std::string_view bytes, DataLine firstLine) {
+void SampleStore::ReadOrderedData(std::string_view bytes, DataLine firstLine, const ReadLimits& limits) {
   MemorySource in(bytes, firstLine);
-  StoreValues(*this, ReadValues(in));
+  Store(ReadValues(in, limits));
 }
 
 SampleSummary SummaryTexts(const SampleStore& store) {
