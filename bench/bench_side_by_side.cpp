@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/BestFit.h"
+#include "analysis/ModelBestFit.h"
 #include "command/FitSample.h"
 #include "command/ModelChoice.h"
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   try {
     for (int r = 0; r < repeats; ++r) {
       ostrevy::FitWorkspace ws;
-      ostrevy::LoadSample(ws.Store, values);
+      ostrevy::LoadSample(ws.Store, values, ostrevy::kMaxLargeSampleSize);
       const double t0 = CpuSeconds();
       const ostrevy::FitOutcome outcome = ostrevy::FitSample(choice, ostrevy::FitStart{}, ws);
       const double t1 = CpuSeconds();
@@ -79,11 +79,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", outcome.Message().c_str());
         return 1;
       }
-      if (ostrevy::BoundsEstimated(choice)) {
-        const ostrevy::BestFit fit =
-            ostrevy::FindBestFit(ws, ostrevy::IsTriangular(choice), ostrevy::AnswerOf(outcome.Results));
-        static_cast<void>(fit);
-      }
+      // The best fit as the notices take it, started from the search's answer.
+      const ostrevy::ModelBestFit fit =
+          ostrevy::FindModelBestFit(choice, ws.Store.Values(), 0, 1,
+                                    ostrevy::SearchFit{outcome.Results.Fit, outcome.Results.LogLik});
+      static_cast<void>(fit);
       const double t2 = CpuSeconds();
       search.push_back(t1 - t0);
       best.push_back(t2 - t1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "CliRun.h"
@@ -75,6 +76,49 @@ TEST_F(FitTest, JsonHoldsTheTextsAndTheUnroundedValues) {
   EXPECT_NE(o.out.find("\"Log-Likelihood\": {\"text\": \"-0.01242252\", \"value\": -0.012422519998557"),
             std::string::npos);
   EXPECT_NE(o.out.find("\"Likelihood\": {\"text\": \"0.98765432\""), std::string::npos);
+}
+
+// --large lifts the described reader's cap of 10000 values for one ordered
+// data file; without it the cap stands, and it takes no batch and no other
+// reader.
+TEST_F(FitTest, LargeLiftsTheValueCap) {
+  std::string many;
+  char line[32];
+  for (int i = 1; i <= 20001; ++i) {
+    std::snprintf(line, sizeof line, "%.8f\n", i / 20002.0);
+    many += line;
+  }
+  const std::string bigPath = File("big.txt", many);
+  const std::string big = "'" + bigPath + "'";
+  const std::string small = "'" + File("s.txt", "0.2\n0.5\n0.9\n") + "'";
+  struct Row {
+    std::string args;
+    int status;
+    std::string err;
+  } const rows[] = {
+      {big, 2, "The data file holds more than 10000 values.\n"},
+      {"--large --model tsp " + big, 0, ""},
+      {"--large " + small, 0, ""},
+      {"--large " + small + " " + small, 64, "ostrevy-fit: --large takes one data file\n"},
+      {"--large --sort " + small, 64,
+       "ostrevy-fit: --large reads an ordered data file; it does not combine with --sort or --column\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    const Outcome o = Fit(row.args);
+    EXPECT_EQ(o.status, row.status);
+    EXPECT_EQ(o.err.substr(0, row.err.size()), row.err);
+  }
+  // Standard input keeps the cap too, and is lifted the same way.
+  EXPECT_EQ(FitWithStandardInput("-", bigPath).status, 2);
+  EXPECT_EQ(FitWithStandardInput("--large -", bigPath).out, Fit("--large " + big).out);
+  // A small sample gives the same fields with --large as without.
+  EXPECT_EQ(Fit("--large " + small).out, kTriangular);
+  // 20001 values evenly spaced on (0, 1): the TSP fit with the bounds fixed
+  // is close to the uniform density.
+  const std::string tsp = Fit("--large --model tsp " + big).out;
+  EXPECT_NE(tsp.find("Parameter M\t0.50005000\n"), std::string::npos) << tsp;
+  EXPECT_NE(tsp.find("Parameter n or n1\t1.00050269\n"), std::string::npos) << tsp;
 }
 
 // The usage line, whole, as --help and every usage error print it.
