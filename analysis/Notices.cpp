@@ -115,6 +115,13 @@ std::string FitNotices::Message() const {
   return text;
 }
 
+std::string SupportBoundIntervalNote(ModelChoice choice) {
+  if (!BoundsEstimated(choice)) return {};
+  return "The bootstrap intervals of the support bounds a and b are approximate: an estimated bound is not a smooth "
+         "function of the sample (it sits at or beyond its extreme values), and a nonparametric interval for a can "
+         "lie above X(1)";
+}
+
 void WriteFields(ModelChoice choice, const FittedDistribution& fit, extended logLik, OfferedFit& out) {
   out.Choice = choice;
   out.Fit = fit;

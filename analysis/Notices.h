@@ -73,6 +73,10 @@ struct FitNotices {
   std::string Message() const;
 };
 
+// For the choices with the bounds estimated, the sentence that says their
+// bootstrap intervals of a and b are approximate; empty for the others.
+std::string SupportBoundIntervalNote(ModelChoice choice);
+
 // The eight fields of a fit of `choice` as the Estimate command writes them
 // (a and b only when estimated, alpha only for two powers).
 void WriteFields(ModelChoice choice, const FittedDistribution& fit, extended logLik, OfferedFit& out);

@@ -30,6 +30,7 @@
 #include <exception>
 
 #include "analysis/FitPlot.h"
+#include "analysis/Notices.h"
 #include "app/ChartSupport.h"
 #include "app/CopyKey.h"
 #include "app/FitWindow.h"
@@ -303,6 +304,9 @@ void UncertaintyPage::ShowResult() {
   if (r.NotConverged > 0) text += QStringLiteral(" %1 stopped at the iteration cap.").arg(r.NotConverged);
   if (r.JackknifeFailed > 0) {
     text += QStringLiteral(" No BCa intervals: %1 of %2 jackknife fits failed.").arg(r.JackknifeFailed).arg(r.JackknifeFits);
+  }
+  if (const std::string note = SupportBoundIntervalNote(r.Choice); !note.empty()) {
+    text += QLatin1Char(' ') + QString::fromStdString(note) + QLatin1Char('.');
   }
   status_->setText(text);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "analysis/Notices.h"
 #include "cli/JsonText.h"
 #include "text/NumberText.h"
 
@@ -121,6 +122,9 @@ std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, cons
   if (result.NotConverged > 0) {
     messages << "Bootstrap: " << result.NotConverged << " of " << total
              << " replicates stopped at the iteration cap without converging\n";
+  }
+  if (const std::string note = SupportBoundIntervalNote(input.Model); !note.empty()) {
+    messages << "Bootstrap: " << note << '\n';
   }
   if (result.JackknifeFailed > 0) {
     messages << "Bootstrap: " << result.JackknifeFailed << " of " << result.JackknifeFits

@@ -45,6 +45,12 @@ TEST_F(IntervalsTest, OneLinePerEstimatedQuantityAfterTheFields) {
     const Outcome o = Fit(row.options + " " + row.kind + " --intervals 40 --seed 7 " + sample);
     ASSERT_EQ(o.status, 0) << o.err;
     ASSERT_EQ(o.out.substr(0, plain.out.size()), plain.out) << "the eight fields first, unchanged";
+    // With the bounds estimated, their intervals are said to be approximate.
+    const bool estimated = row.options.find("--support estimate") != std::string::npos;
+    EXPECT_EQ(o.err.find("Bootstrap: The bootstrap intervals of the support bounds a and b are approximate") !=
+                  std::string::npos,
+              estimated)
+        << o.err;
     std::istringstream rest(o.out.substr(plain.out.size()));
     std::string text;
     std::size_t k = 0;

@@ -123,6 +123,7 @@ void UncertaintyPageTest::runShowsTheBootstrapOfTheChosenOptions() {
     QCOMPARE(table->item(row, 6)->text(), p.BCa ? QString::fromStdString(FormatFixed(p.BCa->High, 0, 8)) : QString());
   }
   QVERIFY(Get<QLabel>("Status")->text().startsWith(QStringLiteral("200 of 200 replicates fitted (nonparametric")));
+  QVERIFY(!Get<QLabel>("Status")->text().contains(QStringLiteral("approximate")));  // the bounds were fixed
 
   // The histogram of the selected row, with its interval and the estimate.
   QCOMPARE(Chart()->title(), QStringLiteral("Parameter M: 200 replicates"));
