@@ -653,9 +653,9 @@ BestFit FindBestFit(const SampleStore& store, bool triangular, const SearchAnswe
   return FindBestFit(*workspace, triangular, search);
 }
 
-std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, const EstimateInput& input,
+std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, ModelChoice model,
                                          const EstimateResults& results) {
-  if (!BoundsEstimated(input.Model) || !results.BoundsEstimated) return std::nullopt;
+  if (!BoundsEstimated(model) || !results.BoundsEstimated) return std::nullopt;
   try {
     return FindBestFit(store, IsTriangular(results.Model), AnswerOf(results));
   } catch (const ArithmeticFault&) {

@@ -89,7 +89,7 @@ BestFit FindBestFit(const SampleStore& store, bool triangular, const SearchAnswe
 
 // The best fit for an Estimate command's run, when it estimated the bounds
 // and wrote its fields; nothing otherwise.
-std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, const EstimateInput& input,
+std::optional<BestFit> BestFitOfEstimate(const SampleStore& store, ModelChoice model,
                                          const EstimateResults& results);
 
 // The best fit's eight fields, texts and values exactly as the window writes

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "analysis/Quantile.h"
+#include "analysis/RefitStart.h"
+#include "text/NumberText.h"
 
 namespace ostrevy {
 
@@ -23,9 +25,11 @@ struct RefitSlot {
   FittedDistribution Fit;
 };
 
-void Refit(ModelChoice choice, const FitStart& start, const std::vector<int>& fields, FitWorkspace& ws,
+// Fits the sample in the workspace's store from the start the refit-start
+// rule gives for it.
+void Refit(ModelChoice choice, const StartValues& start, const std::vector<int>& fields, FitWorkspace& ws,
            RefitSlot& slot) {
-  const FitOutcome out = FitSample(choice, start, ws);
+  const FitOutcome out = FitSample(choice, RefitStart(start, choice, ws.Store.Values()), ws);
   slot.Status = out.Status;
   slot.Converged = out.Results.Converged;
   if (out.Status != FitStatus::Done) {
@@ -75,7 +79,72 @@ std::optional<Interval> BcaInterval(const std::vector<extended>& sorted, extende
   return Interval{SortedQuantile(sorted, *low), SortedQuantile(sorted, *high)};
 }
 
+std::string Percent(int part, int whole) {
+  return FormatFixed(static_cast<extended>(part) * 100 / static_cast<extended>(whole), 0, 1);
+}
+
+// Why an interval leaves out its estimate, or nothing when it holds it.
+std::string ExclusionNote(const BootstrapResult& result, const ParameterInterval& p) {
+  const auto excludes = [&](const std::optional<Interval>& i) {
+    return i && (p.Estimate < i->Low || p.Estimate > i->High);
+  };
+  const bool percentile = excludes(p.Percentile);
+  const bool bca = excludes(p.BCa);
+  if (!percentile && !bca) return {};
+  const std::optional<Interval>& i = percentile ? p.Percentile : p.BCa;
+  const bool above = p.Estimate < i->Low;
+  const auto beyond = above ? p.Values.end() - std::upper_bound(p.Values.begin(), p.Values.end(), p.Estimate)
+                            : std::lower_bound(p.Values.begin(), p.Values.end(), p.Estimate) - p.Values.begin();
+  std::string text = percentile && bca ? "the percentile and BCa intervals lie " : (percentile ? "the percentile interval lies " : "the BCa interval lies ");
+  text += above ? "above" : "below";
+  text += " the estimate (" + std::to_string(beyond) + " of " + std::to_string(p.Values.size()) +
+          " replicate values are " + (above ? "larger" : "smaller") + "): ";
+  const bool bound = BoundsEstimated(result.Choice) && (p.Field == kFieldA || p.Field == kFieldB);
+  if (result.ManyFailed()) {
+    text += "the replicates fitted are not typical of all drawn";
+  } else if (bound) {
+    text += "an estimated support bound sits at or beyond the sample's extreme value, so its bootstrap is not "
+            "smooth and is biased";
+  } else if (p.Field == kFieldLogLik) {
+    text += "the sample's log-likelihood is atypical of the replicates'";
+    if (result.Options.Kind == BootstrapKind::Parametric) text += " (a sign that the model fits the sample poorly)";
+  } else if (percentile && !bca && p.BCa) {
+    text += "the estimator is biased at this sample size; the BCa interval corrects for the bias";
+  } else {
+    text += "the estimator is biased at this sample size";
+  }
+  return text;
+}
+
+void AddNotes(BootstrapResult& result) {
+  for (ParameterInterval& p : result.Parameters) {
+    if (result.ManyFailed()) {
+      p.Notes.push_back(std::to_string(result.Failed()) + " of " + std::to_string(result.Options.Replicates) +
+                        " replicates refused or faulted");
+    }
+    if (std::string note = ExclusionNote(result, p); !note.empty()) p.Notes.push_back(std::move(note));
+  }
+}
+
 }  // namespace
+
+std::string ParameterInterval::Note() const {
+  std::string text;
+  for (const std::string& note : Notes) text += (text.empty() ? "" : "; ") + note;
+  return text;
+}
+
+bool BootstrapResult::ManyFailed() const {
+  return static_cast<long long>(Failed()) * 20 > static_cast<long long>(Options.Replicates);
+}
+
+std::string FailedReplicatesWarning(const BootstrapResult& result) {
+  if (!result.ManyFailed()) return {};
+  const int total = result.Options.Replicates;
+  return std::to_string(result.Failed()) + " of " + std::to_string(total) + " replicates (" +
+         Percent(result.Failed(), total) + " %) were refused or faulted: the intervals rest on the " +
+         std::to_string(result.Done) + " fitted, which need not be typical of all";
+}
 
 extended SortedQuantile(const std::vector<extended>& sorted, extended p) {
   const extended h = (static_cast<extended>(sorted.size()) - 1) * std::clamp(p, 0.0L, 1.0L);
@@ -131,6 +200,23 @@ extended NormalQuantile(extended p) {
 }
 
 BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::span<const extended> sample,
+                             const BootstrapOptions& options, const ReplicateControl& control) {
+  const ParsedStart parsed = ParseStart(start, choice);
+  if (parsed.Values) return RunBootstrap(choice, *parsed.Values, sample, options, control);
+  // Texts that are not numbers: the sample's own fit is refused with their
+  // messages (after the same checks of the options and the sample).
+  if (options.Replicates < 1) throw std::invalid_argument("The bootstrap needs at least one replicate");
+  if (!(options.Level > 0 && options.Level < 1)) throw std::invalid_argument("The level lies between 0 and 1");
+  FitWorkspace ws;
+  LoadSample(ws.Store, sample);
+  BootstrapResult result;
+  result.Choice = choice;
+  result.Options = options;
+  result.Original = RefusedStart(parsed);
+  return result;
+}
+
+BootstrapResult RunBootstrap(ModelChoice choice, const StartValues& start, std::span<const extended> sample,
                              const BootstrapOptions& options, const ReplicateControl& control) {
   if (options.Replicates < 1) throw std::invalid_argument("The bootstrap needs at least one replicate");
   if (!(options.Level > 0 && options.Level < 1)) throw std::invalid_argument("The level lies between 0 and 1");
@@ -247,6 +333,7 @@ BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::spa
     }
     result.Parameters.push_back(std::move(p));
   }
+  AddNotes(result);
   result.Status = BootstrapStatus::Done;
   return result;
 }

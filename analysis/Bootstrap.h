@@ -16,9 +16,12 @@ namespace ostrevy {
 // Each replicate is a sample of the original's size, either drawn from the
 // fitted distribution (parametric) or drawn with replacement from the data
 // (nonparametric), sorted, and fitted again with the same model choice and
-// the same starting solution. A replicate that the estimate refuses or that
+// the same starting solution, moved by the one refit-start rule
+// (analysis/RefitStart.h). A replicate that the estimate refuses or that
 // ends in an arithmetic fault is counted as such and gives no values; none is
-// retried or replaced.
+// retried or replaced. When more than 5 % of them are, the intervals rest on
+// a part of the replicates that need not be typical of all, and the result
+// says so (FailedReplicatesWarning, each parameter's Notes).
 //
 // Intervals, for each estimated parameter and the log-likelihood:
 // - percentile: the replicates' quantiles at (1 - level)/2 and (1 + level)/2,
@@ -59,6 +62,12 @@ struct ParameterInterval {
   std::optional<Interval> Percentile;  // needs one replicate done
   std::optional<Interval> BCa;
   std::vector<extended> Values;  // the replicates done, sorted ascending
+  // Why the intervals may mislead, one sentence each, empty when nothing
+  // needs saying: the share of replicates refused or faulted (above 5 %),
+  // and why an interval leaves out the estimate when it does.
+  std::vector<std::string> Notes;
+  // The notes joined by "; ".
+  std::string Note() const;
 };
 
 enum class BootstrapStatus {
@@ -84,7 +93,16 @@ struct BootstrapResult {
   // The replicates fitted, in the order of their index: the whole fitted
   // distribution of each, for quantities formed from several parameters.
   std::vector<FittedDistribution> Fits;
+
+  int Failed() const { return Refused + Faulted; }
+  // More than 5 % of the replicates refused or faulted.
+  bool ManyFailed() const;
 };
+
+// "996 of 1000 replicates (99.6 %) were refused or faulted: the intervals rest
+// on the 4 fitted, which need not be typical of all", when more than 5 % were;
+// empty otherwise.
+std::string FailedReplicatesWarning(const BootstrapResult& result);
 
 // Fits `sample` (any order) with the choice and start, then runs the
 // replicates and the jackknife through RunReplicates. The seed is the
@@ -93,6 +111,9 @@ struct BootstrapResult {
 // LoadSample refuses, std::invalid_argument for a count below 1 or a level
 // outside (0, 1).
 BootstrapResult RunBootstrap(ModelChoice choice, const FitStart& start, std::span<const extended> sample,
+                             const BootstrapOptions& options, const ReplicateControl& control);
+// Likewise from parsed start values.
+BootstrapResult RunBootstrap(ModelChoice choice, const StartValues& start, std::span<const extended> sample,
                              const BootstrapOptions& options, const ReplicateControl& control);
 
 // The quantile of ascending values at p, interpolated linearly between order

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "analysis/Quantile.h"
+#include "analysis/RefitStart.h"
 #include "analysis/Replicates.h"
-#include "text/FullPrecision.h"
-#include "text/NumberText.h"
 
 namespace ostrevy {
 
@@ -19,34 +18,6 @@ namespace {
 std::size_t ChoiceIndex(ModelChoice choice) {
   return static_cast<std::size_t>(std::find(kAllModelChoices.begin(), kAllModelChoices.end(), choice) -
                                   kAllModelChoices.begin());
-}
-
-// Text that parses back to the same extended, in any locale.
-std::string ExactText(extended value) { return FullPrecisionText(value); }
-
-// The start of a replicate's refit. A model with the bounds estimated may
-// have put them outside the typed ones, and its replicates then reach
-// beyond them; the typed bounds must lie outside the sample, so a bound that
-// does not is moved out by the sample's range. Fixed bounds stay as typed:
-// they are part of the model.
-FitStart ReplicateStart(const FitStart& start, ModelChoice choice, std::span<const extended> sorted) {
-  FitStart out = start;
-  if (!BoundsEstimated(choice) || sorted.empty()) return out;
-  const extended lo = sorted.front();
-  const extended hi = sorted.back();
-  const extended range = hi > lo ? hi - lo : std::max(std::fabs(lo), 1.0L);
-  bool ok = false;
-  const extended a = ParseReal(start.A, ok);
-  if (ok && !(a < lo)) out.A = ExactText(lo - range);
-  const extended b = ParseReal(start.B, ok);
-  if (ok && !(b > hi)) out.B = ExactText(hi + range);
-  // m must lie within [a, b].
-  const extended m = ParseReal(start.M, ok);
-  bool okA = false, okB = false;
-  const extended newA = ParseReal(out.A, okA);
-  const extended newB = ParseReal(out.B, okB);
-  if (ok && okA && okB && (m < newA || m > newB)) out.M = ExactText((lo + hi) / 2);
-  return out;
 }
 
 }  // namespace
@@ -85,8 +56,16 @@ std::optional<Comparison> CompareModels(const FitStart& start, const FitWorkspac
     row.Choice = kOrder[static_cast<std::size_t>(index)];
     row.K = EstimatedParameterCount(row.Choice);
     LoadSample(own.Store, sample);
-    row.Outcome = FitSample(row.Choice, start, own);
-    row.Analysis = AnalyseFit(row.Choice, start, row.Outcome, own);
+    // The texts parsed once for the choice; a text that is not a number
+    // refuses the row as the Estimate command would.
+    const ParsedStart parsed = ParseStart(start, row.Choice);
+    if (parsed.Values) {
+      row.Outcome = FitSample(row.Choice, *parsed.Values, own);
+      row.Analysis = AnalyseFit(row.Choice, *parsed.Values, row.Outcome, own);
+    } else {
+      row.Outcome = RefusedStart(parsed);
+      row.Analysis = AnalyseFit(row.Choice, StartValues{}, row.Outcome, own);
+    }
     if (row.Ranked()) {
       row.Criteria = Criteria(row.RankedLogLik(), row.K, out.SampleSize);
       row.Statistics = GoodnessOfFit(row.RankedFit(), sample);
@@ -128,20 +107,23 @@ bool AddBootstrapPValues(Comparison& comparison, const BootstrapRequest& request
   control.Threads = request.Threads;
   control.Seed = request.Seed;
   const std::int32_t size = comparison.SampleSize;
-  const FitStart start = comparison.Start;
+  // A ranked row's start parsed, so each replicate only moves its bounds.
+  std::vector<StartValues> starts;
+  for (const ComparisonRow* row : rows) starts.push_back(ParseStart(comparison.Start, row->Choice).Values.value_or(StartValues{}));
 
   // RunReplicates derives each index's stream from the seed; the stream
   // index c * Replicates + r is formed here so that a row's replicates are
   // the same whichever other rows run.
   const auto work = [&](int index, FitWorkspace& workspace, std::mt19937_64&) {
-    const ComparisonRow& row = *rows[static_cast<std::size_t>(index / count)];
+    const std::size_t k = static_cast<std::size_t>(index / count);
+    const ComparisonRow& row = *rows[k];
     const int r = index % count;
     std::mt19937_64 rng = ReplicateStream(request.Seed, ChoiceIndex(row.Choice) * static_cast<std::uint64_t>(count) +
                                                             static_cast<std::uint64_t>(r));
     const std::vector<extended> draw = DrawSortedSample(row.RankedFit(), size, rng);
     LoadSample(workspace.Store, draw);
     ComparisonRow refit;
-    const FitStart replicateStart = ReplicateStart(start, row.Choice, draw);
+    const StartValues replicateStart = RefitStart(starts[k], row.Choice, draw);
     refit.Outcome = FitSample(row.Choice, replicateStart, workspace);
     // The same estimator as the row's: where the row is ranked by the fit
     // offered beside the search's answer, so is each replicate.

@@ -246,31 +246,43 @@ bool AnalysisSearches(ModelChoice choice) {
   return choice != ModelChoice::FixedTriangular && choice != ModelChoice::FixedTSP;
 }
 
-FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
                       std::span<const extended> sorted) {
   FitNotices notices;
   const bool done = outcome.Status == FitStatus::Done;
   if (((done && AnalysisSearches(choice)) || outcome.Status == FitStatus::Fault) && !sorted.empty()) {
     // The typed bounds (fixed-bounds models), as the estimate read them.
-    bool okA = done, okB = done;
-    extended a = outcome.Results.Fit.A, b = outcome.Results.Fit.B;
-    if (!done) {
-      a = ParseReal(start.A, okA);
-      b = ParseReal(start.B, okB);
-    }
+    const extended a = done ? outcome.Results.Fit.A : start.A;
+    const extended b = done ? outcome.Results.Fit.B : start.B;
     std::optional<SearchFit> search;
     if (done) search = SearchFit{outcome.Results.Fit, outcome.Results.LogLik};
-    if ((okA && okB) || BoundsEstimated(choice)) {
-      try {
-        notices = NoticesOf(FindModelBestFit(choice, sorted, a, b, search), outcome, sorted);
-      } catch (const ArithmeticFault&) {
-        // A sample the analysis cannot take: the estimate stands alone.
-      } catch (const SampleRefusal&) {
-      }
+    try {
+      notices = NoticesOf(FindModelBestFit(choice, sorted, a, b, search), outcome, sorted);
+    } catch (const ArithmeticFault&) {
+      // A sample the analysis cannot take: the estimate stands alone.
+    } catch (const SampleRefusal&) {
     }
   }
   AddOutcomeNotices(notices, outcome);
   return notices;
+}
+
+FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
+                      FitWorkspace& workspace) {
+  return AnalyseFit(choice, start, outcome, workspace.Store.Values());
+}
+
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted) {
+  // Texts that are not numbers were refused before any estimate: the
+  // outcome's notices alone.
+  const ParsedStart parsed = ParseStart(start, choice);
+  if (!parsed.Values) {
+    FitNotices notices;
+    AddOutcomeNotices(notices, outcome);
+    return notices;
+  }
+  return AnalyseFit(choice, *parsed.Values, outcome, sorted);
 }
 
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace) {

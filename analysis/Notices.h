@@ -102,5 +102,10 @@ FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcom
 // Likewise for a sorted sample, on a workspace of its own.
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
                       std::span<const extended> sorted);
+// Likewise from parsed start values.
+FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
+                      FitWorkspace& workspace);
+FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted);
 
 }  // namespace ostrevy

@@ -98,12 +98,19 @@ std::vector<extended> DrawSortedSample(const FittedDistribution& fit, std::int32
   // u | 1 is odd, so p = (u | 1) / 2^64 lies strictly inside (0, 1) and both
   // p and 1 - p are exact in the 64-bit mantissa.
   const Pieces pieces = PieceMasses(fit);
+  // A value that rounds onto an end of the support (a uniform near 0 or 1
+  // on a support narrow for its magnitude) goes to the nearest value inside:
+  // a fit with fixed bounds must be able to fit its own draws again.
+  const extended inLow = std::nextafter(fit.A, fit.B);
+  const extended inHigh = std::nextafter(fit.B, fit.A);
+  const bool roomInside = inLow <= inHigh;
   out.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t u = sorted[i] | 1;
     const extended p = static_cast<extended>(u) * 0x1p-64L;
     const extended q = static_cast<extended>(~u + 1) * 0x1p-64L;  // (2^64 - u) / 2^64
     out[i] = Invert<DrawRoot>(fit, pieces, p, q);
+    if (roomInside) out[i] = std::clamp(out[i], inLow, inHigh);
     // pow may round two neighbouring uniforms one unit out of order.
     if (i > 0 && out[i] < out[i - 1]) out[i] = out[i - 1];
   }

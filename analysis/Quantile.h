@@ -22,8 +22,8 @@ extended UpperQuantile(const FittedDistribution& fit, extended q);
 // count values drawn from the fitted distribution by inversion, ascending
 // (the powers of the inversion in double precision, for speed).
 // They depend only on the stream of rng (which the draw advances by count
-// numbers) and never lie on the ends of the support through a uniform of
-// exactly 0 or 1.
+// numbers) and lie strictly inside (A, B) whenever a value does: a value
+// that rounds onto an end is moved to the nearest value inside.
 std::vector<extended> DrawSortedSample(const FittedDistribution& fit, std::int32_t count, std::mt19937_64& rng);
 
 }  // namespace ostrevy

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "analysis/Notices.h"
 #include "analysis/Summary.h"
 #include "analysis/SummaryIntervals.h"
 #include "app/ReportCharts.h"
@@ -111,6 +112,18 @@ void Bootstrap(Html& html, const BootstrapResult& r) {
                                                                      : QStringLiteral("nonparametric"))
                      .arg(QString::number(static_cast<double>(r.Options.Level * 100), 'g', 4))
                      .arg(r.Options.Seed));
+  // What the window's Uncertainty page says above its table.
+  if (const std::string warning = FailedReplicatesWarning(r); !warning.empty()) {
+    html.Paragraph(QStringLiteral("Warning: %1.").arg(QString::fromStdString(warning)));
+  }
+  for (const ParameterInterval& p : r.Parameters) {
+    for (std::size_t i = r.ManyFailed() ? 1 : 0; i < p.Notes.size(); ++i) {
+      html.Paragraph(QStringLiteral("%1: %2.").arg(QString::fromUtf8(ResultLabel(p.Field)), QString::fromStdString(p.Notes[i])));
+    }
+  }
+  if (const std::string note = SupportBoundIntervalNote(r.Choice); !note.empty()) {
+    html.Paragraph(QString::fromStdString(note) + QLatin1Char('.'));
+  }
   std::vector<QStringList> rows;
   const auto text = [](const std::optional<extended>& v) { return v ? QString::fromStdString(FormatFixed(*v, 0, 8)) : QString(); };
   for (const ParameterInterval& p : r.Parameters) {

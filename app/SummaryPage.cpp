@@ -254,6 +254,10 @@ void SummaryPage::Fill() {
     if (withIntervals) {
       text = QStringLiteral("Intervals: percentile intervals over the %1 replicates of the Uncertainty page's run.")
                  .arg(form_.Uncertainty()->Result()->Fits.size());
+      // As loud as the Uncertainty page when many replicates failed.
+      if (const std::string warning = FailedReplicatesWarning(*form_.Uncertainty()->Result()); !warning.empty()) {
+        text += QStringLiteral(" Warning: %1.").arg(QString::fromStdString(warning));
+      }
     } else {
       text = QStringLiteral("Run the Uncertainty page for intervals of these figures.");
     }

@@ -105,6 +105,15 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
   status_->setWordWrap(true);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  // Above the table, in red, when the intervals may mislead: many replicates
+  // refused or faulted, an interval that leaves out its estimate.
+  warning_ = new QLabel(this);
+  warning_->setObjectName(QStringLiteral("Warning"));
+  warning_->setWordWrap(true);
+  warning_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  warning_->setStyleSheet(QStringLiteral("color: #b00000;"));
+  warning_->hide();
+
   table_ = new QTableWidget(0, static_cast<int>(kColumns.size()), this);
   table_->setObjectName(QStringLiteral("Intervals"));
   table_->setHorizontalHeaderLabels(kColumns);
@@ -133,6 +142,7 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
   layout->addLayout(form);
   layout->addLayout(buttons);
   layout->addWidget(status_);
+  layout->addWidget(warning_);
   layout->addWidget(table_, 1);
   layout->addWidget(chart_, 2);
 
@@ -282,6 +292,8 @@ void UncertaintyPage::Finished(const std::shared_ptr<Job>& job) {
 
 void UncertaintyPage::ShowResult() {
   table_->setRowCount(0);
+  warning_->clear();
+  warning_->hide();
   if (!result_) {
     ShowHistogram(-1);
     return;
@@ -309,6 +321,21 @@ void UncertaintyPage::ShowResult() {
     text += QLatin1Char(' ') + QString::fromStdString(note) + QLatin1Char('.');
   }
   status_->setText(text);
+
+  QStringList warnings;
+  if (const std::string warning = FailedReplicatesWarning(r); !warning.empty()) {
+    warnings << QStringLiteral("Warning: %1.").arg(QString::fromStdString(warning));
+  }
+  for (const ParameterInterval& p : r.Parameters) {
+    // The count, each parameter's first note then, is said once, above.
+    for (std::size_t i = r.ManyFailed() ? 1 : 0; i < p.Notes.size(); ++i) {
+      warnings << QStringLiteral("%1: %2.").arg(QString::fromUtf8(ResultLabel(p.Field)), QString::fromStdString(p.Notes[i]));
+    }
+  }
+  if (!warnings.isEmpty()) {
+    warning_->setText(warnings.join(QLatin1Char('\n')));
+    warning_->show();
+  }
 
   table_->setRowCount(static_cast<int>(r.Parameters.size()));
   for (int row = 0; row < table_->rowCount(); ++row) {

@@ -81,6 +81,7 @@ class UncertaintyPage : public QWidget {
   QPushButton* copy_;
   QProgressBar* progress_;
   QLabel* status_;
+  QLabel* warning_;
   QTableWidget* table_;
   QChartView* chart_;
 

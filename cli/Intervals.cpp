@@ -47,6 +47,22 @@ bool ParseInteger(const std::string& text, Integer& value) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// The sentences on the intervals as a whole, as a line `"notes": [...],`
+// when there are any: the share of replicates refused or faulted (above
+// 5 %), the estimated bounds' intervals being approximate.
+std::string NotesJson(const BootstrapResult& result) {
+  std::vector<std::string> notes;
+  if (std::string warning = FailedReplicatesWarning(result); !warning.empty()) notes.push_back(std::move(warning));
+  if (std::string note = SupportBoundIntervalNote(result.Choice); !note.empty()) notes.push_back(std::move(note));
+  if (notes.empty()) return {};
+  std::string json = "    \"notes\": [";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (i > 0) json += ", ";
+    json += JsonString(notes[i]);
+  }
+  return json + "],\n";
+}
+
 }  // namespace
 
 std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, IntervalRequest& request) {
@@ -123,6 +139,9 @@ std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, cons
     messages << "Bootstrap: " << result.NotConverged << " of " << total
              << " replicates stopped at the iteration cap without converging\n";
   }
+  if (const std::string warning = FailedReplicatesWarning(result); !warning.empty()) {
+    messages << "Bootstrap: " << warning << '\n';
+  }
   if (const std::string note = SupportBoundIntervalNote(input.Model); !note.empty()) {
     messages << "Bootstrap: " << note << '\n';
   }
@@ -138,6 +157,9 @@ void PrintIntervalLines(const BootstrapResult& result, std::ostream& out) {
     out << ResultLabel(p.Field) << '\t';
     if (p.Percentile) out << FormatFixed(p.Percentile->Low, 10, 8) << '\t' << FormatFixed(p.Percentile->High, 10, 8);
     else out << '\t';
+    // Why the interval may mislead (many replicates refused or faulted, the
+    // estimate outside it), as a fourth column only when there is a reason.
+    if (const std::string note = p.Note(); !note.empty()) out << '\t' << note;
     out << '\n';
   }
 }
@@ -152,12 +174,14 @@ std::string IntervalsJsonMember(const BootstrapResult& result) {
     << "    \"done\": " << result.Done << ", \"refused\": " << result.Refused << ", \"faulted\": " << result.Faulted
     << ", \"not_converged\": " << result.NotConverged << ", \"jackknife_fits\": " << result.JackknifeFits
     << ", \"jackknife_failed\": " << result.JackknifeFailed << ",\n"
+    << NotesJson(result)
     << "    \"parameters\": {";
   bool first = true;
   for (const ParameterInterval& p : result.Parameters) {
     s << (first ? "\n" : ",\n") << "      \"" << ResultLabel(p.Field) << "\": {\"estimate\": " << JsonNumber(p.Estimate)
       << ", \"std_error\": " << (p.StdError ? JsonNumber(*p.StdError) : "null")
-      << ", \"percentile\": " << JsonPair(p.Percentile) << ", \"bca\": " << JsonPair(p.BCa) << "}";
+      << ", \"percentile\": " << JsonPair(p.Percentile) << ", \"bca\": " << JsonPair(p.BCa)
+      << ", \"note\": " << (p.Notes.empty() ? std::string("null") : JsonString(p.Note())) << "}";
     first = false;
   }
   s << (first ? "}}" : "\n    }}");

@@ -33,7 +33,8 @@ std::optional<BootstrapResult> RunIntervals(const IntervalRequest& request, cons
 
 // One line per estimated quantity, label<TAB>low<TAB>high, low and high the
 // percentile interval as the window's fields show numbers (both empty when
-// no replicate was fitted).
+// no replicate was fitted), then <TAB>note when the interval needs one (more
+// than 5 % of the replicates refused or faulted, the estimate outside it).
 void PrintIntervalLines(const BootstrapResult& result, std::ostream& out);
 
 // The "intervals" member of the JSON object, as `"intervals": {...}`,

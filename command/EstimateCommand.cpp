@@ -105,21 +105,33 @@ UnitEstimate EstimateOnUnitScale(ModelChoice model, Engine& engine) {
 
 }  // namespace
 
+std::optional<StartValues> ParseStartTexts(const EstimateInput& input, EstimateView& view) {
+  // n is not read for a triangular model. Every text that is not a number is
+  // named, and then the command ends.
+  StartValues start;
+  bool parsed = ParseParameter(input.TextA, "a", view, start.A);
+  parsed = ParseParameter(input.TextM, "m", view, start.M) && parsed;
+  parsed = ParseParameter(input.TextB, "b", view, start.B) && parsed;
+  start.N = 2;
+  if (!IsTriangular(input.Model)) parsed = ParseParameter(input.TextN, "n", view, start.N) && parsed;
+  if (!parsed) return std::nullopt;
+  return start;
+}
+
 EstimateOutcome RunEstimate(const EstimateInput& input, Engine& engine, EstimateView& view, EstimateResults& results) {
+  const std::optional<StartValues> start = ParseStartTexts(input, view);
+  if (!start) return EstimateOutcome::Refused;
+  return RunEstimate(input.Model, *start, engine, view, results);
+}
+
+EstimateOutcome RunEstimate(ModelChoice model, const StartValues& start, Engine& engine, EstimateView& view,
+                            EstimateResults& results) {
   const SampleStore& store = engine.Store();
-  // The four texts; n is not read for a triangular model. Every text that is
-  // not a number is named, and then the command ends.
-  const ModelChoice model = input.Model;
-  extended a = 0, m = 0, b = 0, n = 2;
-  bool parsed = ParseParameter(input.TextA, "a", view, a);
-  parsed = ParseParameter(input.TextM, "m", view, m) && parsed;
-  parsed = ParseParameter(input.TextB, "b", view, b) && parsed;
-  if (!IsTriangular(model)) parsed = ParseParameter(input.TextN, "n", view, n) && parsed;
-  if (!parsed) return EstimateOutcome::Refused;
-  engine.ParamA = a;
-  engine.ParamM = m;
-  engine.ParamB = b;
-  engine.ParamN = n;
+  engine.ParamA = start.A;
+  engine.ParamM = start.M;
+  engine.ParamB = start.B;
+  // The triangular models hold n at 2, whatever the start says.
+  engine.ParamN = IsTriangular(model) ? 2 : start.N;
 
   // Without a sample there is nothing to check the bounds against.
   if (store.DataCount == 0) {

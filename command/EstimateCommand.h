@@ -16,7 +16,9 @@ namespace ostrevy {
 // parameter texts and the model choice, checks them against the
 // sample, runs the one estimator they select and hands the eight result
 // fields to its caller. The window and ostrevy-fit only move texts between
-// this command and their own inputs and outputs.
+// this command and their own inputs and outputs. It is a text front (the
+// four texts parsed, a text that is not a number refused by name) over a
+// numeric core that work beyond the window (analysis/) calls directly.
 
 struct EstimateInput {
   std::string TextA;  // Edit1
@@ -25,6 +27,15 @@ struct EstimateInput {
   std::string TextN;  // Edit4, not read for the triangular models
   // The option groups RadioGroup3, RadioGroup1 and RadioGroup2, decoded.
   ModelChoice Model = ModelChoice::FixedTriangular;
+};
+
+// The starting solution as numbers: the four texts once parsed. N is not
+// read for the triangular models.
+struct StartValues {
+  extended A = 0;
+  extended M = 0.5L;
+  extended B = 1;
+  extended N = 2;
 };
 
 // The eight result fields in the order the command writes them.
@@ -81,6 +92,17 @@ enum class EstimateOutcome {
 // caller after the wait label has been hidden again; the fields written
 // before the fault keep their new texts.
 EstimateOutcome RunEstimate(const EstimateInput& input, Engine& engine, EstimateView& view, EstimateResults& results);
+
+// The text front alone: the texts the model reads, parsed; each text that is
+// not a number is named in an information box ("Parameter a is not a
+// number", then m, b, n), and nothing is returned.
+std::optional<StartValues> ParseStartTexts(const EstimateInput& input, EstimateView& view);
+
+// The numeric core: the command from parsed start values on (the empty
+// sample, the three checks, the estimate and the eight fields), with the
+// same messages and faults as RunEstimate.
+EstimateOutcome RunEstimate(ModelChoice model, const StartValues& start, Engine& engine, EstimateView& view,
+                            EstimateResults& results);
 
 // The text the general error handler shows for an error: a full stop is
 // added when the last character's code is above that of the full stop.

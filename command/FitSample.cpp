@@ -40,17 +40,43 @@ std::string FitOutcome::Message() const {
   return joined;
 }
 
-FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine) {
+ParsedStart ParseStart(const FitStart& start, ModelChoice choice) {
   EstimateInput input;
   input.TextA = start.A;
   input.TextM = start.M;
   input.TextB = start.B;
   input.TextN = start.N;
   SelectModel(choice, input);
+  FitOutcome collected;
+  CollectingView view(collected);
+  ParsedStart parsed;
+  parsed.Values = ParseStartTexts(input, view);
+  parsed.Messages = std::move(collected.Messages);
+  return parsed;
+}
+
+FitOutcome RefusedStart(const ParsedStart& parsed) {
+  FitOutcome outcome;
+  outcome.Status = FitStatus::Refused;
+  outcome.Messages = parsed.Messages;
+  return outcome;
+}
+
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine) {
+  const ParsedStart parsed = ParseStart(start, choice);
+  if (!parsed.Values) return RefusedStart(parsed);
+  return FitSample(choice, *parsed.Values, engine);
+}
+
+FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace) {
+  return FitSample(choice, start, workspace.Engine);
+}
+
+FitOutcome FitSample(ModelChoice choice, const StartValues& start, Engine& engine) {
   FitOutcome outcome;
   CollectingView view(outcome);
   try {
-    const EstimateOutcome ran = RunEstimate(input, engine, view, outcome.Results);
+    const EstimateOutcome ran = RunEstimate(choice, start, engine, view, outcome.Results);
     outcome.Status = ran == EstimateOutcome::Done ? FitStatus::Done : FitStatus::Refused;
   } catch (const ArithmeticFault& fault) {
     outcome.Status = FitStatus::Fault;
@@ -59,7 +85,7 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine) 
   return outcome;
 }
 
-FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace) {
+FitOutcome FitSample(ModelChoice choice, const StartValues& start, FitWorkspace& workspace) {
   return FitSample(choice, start, workspace.Engine);
 }
 

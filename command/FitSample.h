@@ -18,7 +18,9 @@ namespace ostrevy {
 void SelectModel(ModelChoice choice, EstimateInput& input);
 ModelChoice SelectedModel(const EstimateInput& input);
 
-// The starting solution as typed into the four edits.
+// The starting solution as typed into the four edits. Front ends hand these
+// texts over; analysis/ parses them once (ParseStart) and works on the
+// values.
 struct FitStart {
   std::string A = "0";
   std::string M = "0.5";
@@ -63,12 +65,28 @@ struct FitWorkspace {
   FitWorkspace& operator=(const FitWorkspace&) = delete;
 };
 
+// The texts of a start parsed as the Estimate command parses them for
+// `choice` (n not read for a triangular model): the values, or the messages
+// of the texts that are not numbers, in the command's order.
+struct ParsedStart {
+  std::optional<StartValues> Values;
+  std::vector<std::string> Messages;
+};
+ParsedStart ParseStart(const FitStart& start, ModelChoice choice);
+
+// The outcome of a run whose start texts were refused: their messages.
+FitOutcome RefusedStart(const ParsedStart& parsed);
+
 // Runs one estimate of the sample in the store `engine` is connected to
 // (Engine::Connect). Never throws for a refusal or an arithmetic fault: both
 // come back in the outcome.
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, Engine& engine);
 // Likewise on a workspace's own store and engine.
 FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& workspace);
+// Likewise from parsed start values (the Estimate command's numeric core):
+// the same checks, estimators, texts and messages after the parsing.
+FitOutcome FitSample(ModelChoice choice, const StartValues& start, Engine& engine);
+FitOutcome FitSample(ModelChoice choice, const StartValues& start, FitWorkspace& workspace);
 
 // Puts values into the store as a read of an ordered data file would leave
 // them: sorted ascending, DataCount set, the store grown when it needs more

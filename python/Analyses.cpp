@@ -6,6 +6,7 @@
 
 #include "analysis/Bootstrap.h"
 #include "analysis/Comparison.h"
+#include "analysis/Notices.h"
 #include "analysis/Replicates.h"
 #include "engine/Faults.h"
 #include "python/Interrupt.h"
@@ -138,6 +139,9 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
     d["std_error"] = Number(p.StdError);
     d["percentile"] = pair(p.Percentile);
     d["bca"] = pair(p.BCa);
+    // Why the intervals may mislead (many replicates refused or faulted, the
+    // estimate outside them), or None.
+    d["note"] = p.Notes.empty() ? py::object(py::none()) : py::object(py::str(p.Note()));
     parameters.append(d);
   }
   py::dict d;
@@ -152,6 +156,10 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
   d["first_refusal"] = result.FirstRefusal;
   d["first_fault"] = result.FirstFault;
   d["jackknife_failed"] = result.JackknifeFailed;
+  const std::string warning = FailedReplicatesWarning(result);
+  d["warning"] = warning.empty() ? py::object(py::none()) : py::object(py::str(warning));
+  const std::string approximate = SupportBoundIntervalNote(choice);
+  d["bounds_note"] = approximate.empty() ? py::object(py::none()) : py::object(py::str(approximate));
   d["parameters"] = parameters;
   return d;
 }
@@ -174,7 +182,10 @@ void RegisterAnalyses(py::module_& mod) {
           "Bootstrap intervals of the quantities one model choice estimates: the sample's\n"
           "fit ('fit'), then per parameter (and loglik) the estimate, the standard error\n"
           "and the percentile and BCa intervals at `level` (None where they cannot be\n"
-          "formed), with the counts of replicates done, refused and faulted. kind is\n"
+          "formed) and a note saying why they may mislead (or None), with the counts of\n"
+          "replicates done, refused and faulted; 'warning' says when more than 5 % were\n"
+          "refused or faulted, 'bounds_note' that intervals of estimated bounds are\n"
+          "approximate (None otherwise). kind is\n"
           "parametric or nonparametric; the result depends on `seed`, not on `jobs`.\n"
           "Raises Refused or ArithmeticFault when the sample itself cannot be fitted.");
 }

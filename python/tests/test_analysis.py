@@ -67,8 +67,32 @@ def test_intervals():
         low, high = p["percentile"]
         assert low <= high and p["std_error"] > 0 and not math.isnan(p["estimate"])
     assert one["parameters"][0]["estimate"] == one["fit"].m
+    assert one["warning"] is None and one["bounds_note"] is None
     with pytest.raises(ostrevy.Refused, match="Parameter A"):
         ostrevy.intervals(SYMMETRIC, a=0.3, replicates=10)
     for options in [dict(level=1.5), dict(kind="jackknife"), dict(replicates=0)]:
         with pytest.raises(ValueError):
             ostrevy.intervals(SYMMETRIC, **options)
+
+
+def test_intervals_say_when_many_replicates_fail_and_bounds_are_estimated():
+    # Resamples of 0.2 alone cannot have their bounds estimated.
+    r = ostrevy.intervals([0.2, 0.2, 0.2, 0.8], model="triangular", bounds="estimate", replicates=100,
+                          kind="nonparametric", seed=1, jobs=2)
+    failed = r["refused"] + r["faulted"]
+    assert failed > 5
+    assert r["warning"].startswith(f"{failed} of 100 replicates (")
+    assert r["bounds_note"].startswith("The bootstrap intervals of the support bounds a and b are approximate")
+    assert all(p["note"].startswith(f"{failed} of 100 replicates refused or faulted") for p in r["parameters"])
+
+
+def test_intervals_of_estimated_bounds_from_the_default_start_hold_their_estimate():
+    # beta(2, 3) values: the TSP fit with estimated bounds reaches below the
+    # typed a = 0, and so do draws from it; their refits move a out.
+    x = np.random.default_rng(3).beta(2, 3, 300)
+    r = ostrevy.intervals(x, model="tsp", bounds="estimate", replicates=40, seed=1, jobs=2)
+    assert r["fit"].a < 0
+    assert r["refused"] == r["faulted"] == 0 and r["warning"] is None
+    for p in r["parameters"]:
+        low, high = p["percentile"]
+        assert low <= p["estimate"] <= high or p["note"], p

@@ -38,7 +38,9 @@ TEST_F(IntervalsTest, OneLinePerEstimatedQuantityAfterTheFields) {
        {"Parameter A", "Parameter M", "Parameter B", "Parameter n or n1", "Log-Likelihood"}},
   };
   const std::string sample = Sample();
-  const std::regex line("([^\t]+)\t(-?[0-9]+\\.[0-9]{8})\t(-?[0-9]+\\.[0-9]{8})");
+  // A fourth column only when more than 5 % of the replicates were refused
+  // or faulted (a few UTSP resamples fault).
+  const std::regex line("([^\t]+)\t(-?[0-9]+\\.[0-9]{8})\t(-?[0-9]+\\.[0-9]{8})(\t[0-9]+ of 40 replicates refused or faulted)?");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.options);
     const Outcome plain = Fit(row.options + " " + sample);
@@ -97,7 +99,39 @@ TEST_F(IntervalsTest, FaultedReplicatesAreReported) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(std::regex_search(o.err, std::regex("^Bootstrap: [1-9][0-9]? of 50 replicates faulted \\(first: .+\\)\n")))
       << o.err;
-  EXPECT_TRUE(std::regex_search(o.out, std::regex("\nParameter M\t[0-9.]+\t[0-9.]+\n"))) << o.out;
+  // More than 5 % of them: the count on the interval lines too.
+  EXPECT_TRUE(std::regex_search(o.out, std::regex("\nParameter M\t[0-9.]+\t[0-9.]+\t[1-9][0-9]? of 50 replicates "
+                                                  "refused or faulted\n")))
+      << o.out;
+}
+
+// More than 5 % of the replicates refused (resamples of 0.2 alone cannot
+// have their bounds estimated): every interval line carries the count in a
+// fourth column, standard error and the JSON say it, and the JSON notes the
+// estimated bounds' intervals as approximate.
+TEST_F(IntervalsTest, ManyRefusedReplicatesAreSaidOnEveryLine) {
+  const std::string sample = Quoted(File("piled.txt", "0.2\n0.2\n0.2\n0.8\n"));
+  const std::string options = "--support estimate --model triangular --intervals 100 --nonparametric --seed 1 ";
+  const Outcome o = Fit(options + sample);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::smatch count;
+  ASSERT_TRUE(std::regex_search(o.err, count, std::regex("\nBootstrap: ([0-9]+) of 100 replicates \\([0-9.]+ %\\) "
+                                                         "were refused or faulted: the intervals rest on the ")))
+      << o.err;
+  const std::string said = count[1].str() + " of 100 replicates refused or faulted";
+  int lines = 0;
+  for (const char* label : {"Parameter A", "Parameter M", "Parameter B", "Log-Likelihood"}) {
+    const std::regex line(std::string("\n") + label + "\t[-0-9.]+\t[-0-9.]+\t" + said + "[^\n]*\n");
+    lines += std::regex_search(o.out, line);
+  }
+  EXPECT_EQ(lines, 4) << o.out;
+
+  const Outcome json = Fit("--json " + options + sample);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("    \"notes\": [\"" + count[1].str() + " of 100 replicates ("), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\", \"The bootstrap intervals of the support bounds a and b are approximate"),
+            std::string::npos);
+  EXPECT_NE(json.out.find(", \"note\": \"" + said), std::string::npos) << json.out;
 }
 
 TEST_F(IntervalsTest, UsageErrors) {

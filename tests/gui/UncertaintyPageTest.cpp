@@ -51,6 +51,7 @@ class UncertaintyPageTest : public WindowFixture {
 
   void defaultsAndNoFit();
   void runShowsTheBootstrapOfTheChosenOptions();
+  void manyFailedReplicatesAreSaidAboveTheTable();
   void cancelStopsTheRun();
   void newFitOrSampleCancelsARun();
   void shortcutOpensThePageOnTheLastEstimate();
@@ -83,6 +84,30 @@ void UncertaintyPageTest::defaultsAndNoFit() {
   QCOMPARE(Get<QTableWidget>("Intervals")->rowCount(), 0);
   page_->SetFit(ModelChoice::FixedTSP, FitStart{}, Sample(50));
   QVERIFY(Get<QPushButton>("Run")->isEnabled());
+}
+
+// Resamples of 0.2 alone cannot have their bounds estimated: more than 5 %
+// of the replicates are refused, and the line above the table says how many
+// and says it for each interval.
+void UncertaintyPageTest::manyFailedReplicatesAreSaidAboveTheTable() {
+  page_->SetFit(ModelChoice::BoundsTriangular, FitStart{}, {0.2L, 0.2L, 0.2L, 0.8L});
+  QVERIFY(Get<QLabel>("Warning")->isHidden());
+  Get<QSpinBox>("Replicates")->setValue(100);
+  Get<QComboBox>("Kind")->setCurrentIndex(1);
+  QTest::mouseClick(Get<QPushButton>("Run"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!page_->Running(), 60000);
+  QVERIFY(page_->Result());
+  const BootstrapResult& r = *page_->Result();
+  QVERIFY(r.ManyFailed());
+  const QString warning = Get<QLabel>("Warning")->text();
+  QVERIFY(!Get<QLabel>("Warning")->isHidden());
+  QVERIFY2(warning.startsWith(QStringLiteral("Warning: %1 of 100 replicates (").arg(r.Failed())), qPrintable(warning));
+  QCOMPARE(Get<QTableWidget>("Intervals")->rowCount(), static_cast<int>(r.Parameters.size()));
+  // The bounds were estimated: their intervals are said to be approximate.
+  QVERIFY(Get<QLabel>("Status")->text().contains(QStringLiteral("approximate")));
+  // A new fit empties the page and hides the warning.
+  page_->SetFit(ModelChoice::FixedTSP, FitStart{}, Sample(50));
+  QVERIFY(Get<QLabel>("Warning")->isHidden());
 }
 
 void UncertaintyPageTest::runShowsTheBootstrapOfTheChosenOptions() {
