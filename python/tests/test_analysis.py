@@ -89,7 +89,9 @@ def test_intervals_say_when_many_replicates_fail_and_bounds_are_estimated():
 def test_intervals_of_estimated_bounds_from_the_default_start_hold_their_estimate():
     # beta(2, 3) values: the TSP fit with estimated bounds reaches below the
     # typed a = 0, and so do draws from it; their refits move a out.
-    x = np.random.default_rng(3).beta(2, 3, 300)
+    from scipy.stats import beta
+
+    x = beta.ppf((np.arange(400) + 0.5) / 400, 2, 3)
     r = ostrevy.intervals(x, model="tsp", bounds="estimate", replicates=40, seed=1, jobs=2)
     assert r["fit"].a < 0
     assert r["refused"] == r["faulted"] == 0 and r["warning"] is None
