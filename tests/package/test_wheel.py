@@ -40,7 +40,7 @@ def test_wheel_builds_installs_into_a_venv_and_imports(tmp_path):
     # numpy comes from the system's site-packages; nothing from the network.
     run([python, "-m", "pip", "install", "--no-index", "--disable-pip-version-check", str(wheel)], env=env)
     shown = run([python, "-c", "import ostrevy, sys; print(ostrevy.__file__); print(ostrevy.__version__); "
-                 "print(ostrevy.fit([0.9, 0.2, 0.5]).m)"], env=env, cwd=tmp_path)
+                 "print(ostrevy.fit([0.9, 0.2, 0.5], a=0, m=0.5, b=1).m)"], env=env, cwd=tmp_path)
     where, version, m = shown.stdout.split()
     assert pathlib.Path(where).is_relative_to(venv) and version == VERSION and float(m) == 0.9
     assert (pathlib.Path(where).parent / "ostrevy.pyi").is_file()
