@@ -1,4 +1,5 @@
 #include "engine/ScreenKernels.h"
+#include "engine/KernelPath.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,13 +10,9 @@
 // Each loop below is compiled twice, for processors with AVX2 and for any
 // x86-64, and the loader picks the build once. Plain loops only: the
 // compiler's vectoriser does the rest.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OSTREVY_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define OSTREVY_VECTOR_CLONES
-#endif
 
 namespace ostrevy::screen {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 namespace {
 
 // ln 2 in two parts: kLn2Hi has 32 significant bits, so k * kLn2Hi is exact
@@ -337,9 +334,11 @@ std::int32_t CountNear(const double* value, const double* bound, const double* p
   return static_cast<std::int32_t>(CountNearV(value, bound, penalty, n, floor, first));
 }
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::screen
 
 namespace ostrevy::screen {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const double* d, double& sum,
                      double& slack) {
@@ -368,9 +367,11 @@ void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const
                2.01 * kUd * kUd * (part[3] + std::fabs(z.hi[r])) * part[2] * p);
 }
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::screen
 
 namespace ostrevy::screen {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 namespace {
 
@@ -431,4 +432,5 @@ void UpperLimitScreen(const SplitSample& z, const double* lnLeft, const std::int
   UpperLimitScreenV(z.hi.data(), z.lo.data(), lnLeft, partner, n, first, cnt, vlo, vhi);
 }
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::screen

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/KernelPath.h"
 #include "text/Extended.h"
 
 namespace ostrevy::screen {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 // Unit roundoff of double.
 constexpr double kUd = 0x1p-53;
@@ -85,4 +87,5 @@ void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const
 void UpperLimitScreen(const SplitSample& z, const double* lnLeft, const std::int32_t* partner,
                       std::int32_t n, std::int32_t first, std::int32_t cnt, double* vlo, double* vhi);
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::screen

@@ -3,15 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/KernelPath.h"
 #include "engine/ScreenLog.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OSTREVY_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define OSTREVY_VECTOR_CLONES
-#endif
 
 namespace ostrevy::utsp {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 namespace {
 
@@ -205,4 +202,5 @@ void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, 
   out.MaxScaleHigh = maxima[2];
 }
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::utsp

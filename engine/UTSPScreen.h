@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/KernelPath.h"
 #include "text/Extended.h"
 
 namespace ostrevy::utsp {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 // The sample's part of the screening, set once per estimate from the
 // logarithms the search takes: index j = 1..s for the values, k = 0..s for
@@ -50,4 +52,5 @@ bool Screenable(std::int32_t s, extended n1, extended n3, extended alpha);
 // Fills out for the parameters (Screenable must hold).
 void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, GapBounds& out);
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::utsp
