@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,14 +76,19 @@ int main(int argc, char** argv) {
       const double t0 = CpuSeconds();
       const ostrevy::FitOutcome outcome = ostrevy::FitSample(choice, ostrevy::FitStart{}, ws);
       const double t1 = CpuSeconds();
-      if (outcome.Status != ostrevy::FitStatus::Done) {
+      if (outcome.Status == ostrevy::FitStatus::Refused) {
         std::fprintf(stderr, "%s\n", outcome.Message().c_str());
         return 1;
       }
-      // The best fit as the notices take it, started from the search's answer.
-      const ostrevy::ModelBestFit fit =
-          ostrevy::FindModelBestFit(choice, ws.Store.Values(), 0, 1,
-                                    ostrevy::SearchFit{outcome.Results.Fit, outcome.Results.LogLik});
+      // A search that ends in a fault (on large samples the likelihood field
+      // e^LogLik overflows after every estimate is formed) still ran whole;
+      // the best fit then starts without its answer, as the notices do.
+      std::optional<ostrevy::SearchFit> start;
+      if (outcome.Status == ostrevy::FitStatus::Done)
+        start = ostrevy::SearchFit{outcome.Results.Fit, outcome.Results.LogLik};
+      else if (r == 0)
+        std::fprintf(stderr, "the search ended in a fault: %s\n", outcome.Message().c_str());
+      const ostrevy::ModelBestFit fit = ostrevy::FindModelBestFit(choice, ws.Store.Values(), 0, 1, start);
       static_cast<void>(fit);
       const double t2 = CpuSeconds();
       search.push_back(t1 - t0);
