@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -176,6 +177,20 @@ void AlignPlotAreas(QChart* upper, QChart* lower) {
   if (!(right > left)) return;
   upper->setPlotArea(QRectF(QPointF(left, a.top()), QPointF(right, a.bottom())));
   lower->setPlotArea(QRectF(QPointF(left, b.top()), QPointF(right, b.bottom())));
+}
+
+LegendClipsOff::LegendClipsOff(QWidget* root) {
+  for (QChartView* view : root->findChildren<QChartView*>()) {
+    if (!view->chart()) continue;
+    QGraphicsItem* legend = view->chart()->legend();
+    if (!(legend->flags() & QGraphicsItem::ItemClipsChildrenToShape)) continue;
+    legend->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
+    legends_ << legend;
+  }
+}
+
+LegendClipsOff::~LegendClipsOff() {
+  for (QGraphicsItem* legend : legends_) legend->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
 }
 
 }  // namespace ostrevy

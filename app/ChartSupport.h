@@ -8,6 +8,7 @@
 #include "text/Extended.h"
 
 class QAreaSeries;
+class QGraphicsItem;
 class QChart;
 class QColor;
 class QChartView;
@@ -53,5 +54,21 @@ void FitTicksToSize(QChart* chart);
 // The two charts' plot areas given the same left and right edges, so
 // charts that share their x range line up.
 void AlignPlotAreas(QChart* upper, QChart* lower);
+
+// While it lives, the legends of the charts under `root` do not clip their
+// entries. A chart drawn as a child widget into a PDF (QWidget::render)
+// gets its legend's clip placed by the child's position twice over, and the
+// entries outside it are lost: all but the first. Nothing is drawn outside
+// a legend that has room for its entries, as on the pages.
+class LegendClipsOff {
+ public:
+  explicit LegendClipsOff(QWidget* root);
+  ~LegendClipsOff();
+  LegendClipsOff(const LegendClipsOff&) = delete;
+  LegendClipsOff& operator=(const LegendClipsOff&) = delete;
+
+ private:
+  QList<QGraphicsItem*> legends_;
+};
 
 }  // namespace ostrevy

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/BestFitNotice.h"
+#include "app/ChartSupport.h"
 #include "app/ComparePage.h"
 #include "app/Dialogs.h"
 #include "app/FitPage.h"
@@ -44,7 +46,7 @@ FitView::FitView(Dialogs& dialogs) : dialogs_(dialogs) {
   saveAction_ = toolBar_->addAction(QStringLiteral("Save image..."), this, [this] { SaveImageAs(); });
   saveAction_->setObjectName(QStringLiteral("SaveImage"));
   saveAction_->setShortcut(QKeySequence::Save);
-  saveAction_->setToolTip(QStringLiteral("Save the page shown as PNG, SVG or PDF (Ctrl+S)"));
+  saveAction_->setToolTip(QStringLiteral("Save the page shown as PNG, JPEG, SVG or PDF (Ctrl+S)"));
   copyAction_ = toolBar_->addAction(QStringLiteral("Copy image"), this, [this] { CopyImage(); });
   copyAction_->setObjectName(QStringLiteral("CopyImage"));
   copyAction_->setShortcut(QKeySequence::Copy);
@@ -185,7 +187,10 @@ QString FitView::SaveImage(const QString& fileName, QString& error) {
   QWidget* page = CurrentPage();
   QString name = fileName;
   QString suffix = QFileInfo(name).suffix().toLower();
-  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
+  // SVG and PDF are drawn; any suffix Qt's image writer knows (png, jpg,
+  // jpeg, bmp, ...) is written in that format; another gets ".png".
+  const bool vector = suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
+  if (!vector && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
     name += QStringLiteral(".png");
     suffix = QStringLiteral("png");
   }
@@ -195,8 +200,8 @@ QString FitView::SaveImage(const QString& fileName, QString& error) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   bool drawn = false;
-  if (suffix == QLatin1String("png")) {
-    drawn = page->grab().save(&buffer, "PNG");
+  if (!vector) {
+    drawn = page->grab().save(&buffer, suffix.toLatin1().constData());
   } else {
     // The vector formats: the page drawn at its size on screen, one unit a pixel.
     const QSize size = page->size();
@@ -219,6 +224,7 @@ QString FitView::SaveImage(const QString& fileName, QString& error) {
       pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
       if (painter.begin(&pdf)) {
+        const LegendClipsOff wholeLegends(page);
         page->render(&painter);
         drawn = painter.end();
       }
@@ -235,7 +241,7 @@ void FitView::CopyImage() { QGuiApplication::clipboard()->setPixmap(CurrentPage(
 
 void FitView::SaveImageAs() {
   const QString name = dialogs_.SaveFileName(
-      this, SuggestedImageName(), QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"));
+      this, SuggestedImageName(), QStringLiteral("PNG image (*.png);;JPEG image (*.jpg *.jpeg);;SVG image (*.svg);;PDF document (*.pdf)"));
   if (name.isEmpty()) return;
   QString error;
   if (SaveImage(name, error).isEmpty()) {

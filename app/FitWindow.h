@@ -127,8 +127,9 @@ class FitView : public QWidget {
   // <data file>-compare.png, on the Uncertainty page
   // <data file>-<model>-uncertainty.png.
   QString SuggestedImageName() const;
-  // Saves the page shown as PNG, SVG or PDF, chosen by the name's suffix (a
-  // name without one of these gets ".png"). Returns the path written, or an
+  // Saves the page shown as SVG, PDF or any image format Qt writes (PNG,
+  // JPEG, BMP, ...), chosen by the name's suffix (a name without one of
+  // these gets ".png"). Returns the path written, or an
   // empty string when the file could not be written (`error` then says why).
   QString SaveImage(const QString& fileName);
   QString SaveImage(const QString& fileName, QString& error);

@@ -10,4 +10,10 @@ std::string FullPrecisionText(extended value) {
   return std::string(buf, end);
 }
 
+std::string ShortestText(extended value) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  return std::string(buf, end);
+}
+
 }  // namespace ostrevy

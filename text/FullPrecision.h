@@ -10,4 +10,9 @@ namespace ostrevy {
 // point is "." whatever the program's locale: these texts are read back.
 std::string FullPrecisionText(extended value);
 
+// The shortest text that reads back as the same value (std::to_chars
+// without a precision; "inf", "-inf", "nan" for the others), with "." as the
+// decimal point whatever the locale.
+std::string ShortestText(extended value);
+
 }  // namespace ostrevy

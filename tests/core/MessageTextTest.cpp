@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -81,4 +83,28 @@ TEST(FullPrecision, AsPrintfWritesItInTheCLocale) {
   }
 }
 
+// The shortest text that reads back: every value back bit for bit, and the
+// cases written out as short as they go.
+TEST(ShortestText, ReadsBackAndIsShort) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-4940, 4920);
+  const auto readsBack = [](ostrevy::extended value) {
+    const std::string text = ostrevy::ShortestText(value);
+    EXPECT_EQ(std::strtold(text.c_str(), nullptr), value) << text;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    readsBack(std::ldexp(static_cast<ostrevy::extended>(mantissa(rng)), exponent(rng) * 3));
+    readsBack(static_cast<ostrevy::extended>(mantissa(rng)) / 3);  // 64-bit mantissas in full
+  }
+  const struct {
+    ostrevy::extended value;
+    const char* text;
+  } cases[] = {{0.5L, "0.5"}, {-2, "-2"}, {548.25L, "548.25"}, {0.1L, "0.1"}, {1e-30L, "1e-30"},
+               {std::numeric_limits<ostrevy::extended>::infinity(), "inf"},
+               {-std::numeric_limits<ostrevy::extended>::infinity(), "-inf"}};
+  for (const auto& c : cases) EXPECT_EQ(ostrevy::ShortestText(c.value), c.text);
+}
+
 }  // namespace
+

@@ -13,6 +13,10 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QImage>
+#include <QImageReader>
+#include <QLegend>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QValueAxis>
 #include <QFile>
@@ -59,6 +63,7 @@ class FitViewTest : public WindowFixture {
   void chartsLineUpAndStayReadable();
   void saveAndCopyImage_data();
   void saveAndCopyImage();
+  void pdfDrawsEveryLegendEntry();
   void comparisonAndIntervalPages_data();
   void comparisonAndIntervalPages();
   void betterFitLineAndItsCurves();
@@ -561,7 +566,11 @@ void FitViewTest::saveAndCopyImage_data() {
   QTest::newRow("PNG") << "fit.png" << "fit.png";
   QTest::newRow("SVG") << "fit.svg" << "fit.svg";
   QTest::newRow("PDF") << "fit.PDF" << "fit.PDF";
+  QTest::newRow("JPEG") << "fit.jpg" << "fit.jpg";
+  QTest::newRow("JPEG, long suffix") << "fit.JPEG" << "fit.JPEG";
+  QTest::newRow("BMP") << "fit.bmp" << "fit.bmp";
   QTest::newRow("no known suffix: PNG") << "fit" << "fit.png";
+  QTest::newRow("unknown suffix: PNG") << "fit.data" << "fit.data.png";
 }
 
 void FitViewTest::saveAndCopyImage() {
@@ -576,8 +585,14 @@ void FitViewTest::saveAndCopyImage() {
   QCOMPARE(dialogs_.errors, QStringList());
   const QString name = dir_.filePath(written);
   const QString suffix = QFileInfo(name).suffix().toLower();
-  if (suffix == "png") {
-    QCOMPARE(QImage(name).size(), page->size() * page->devicePixelRatio());
+  // The file asked for, or with ".png" added where the suffix names no format.
+  QVERIFY(QFileInfo::exists(name));
+  QVERIFY(!QFileInfo::exists(name + ".png"));
+  if (suffix != "svg" && suffix != "pdf") {
+    // Written in the format its suffix names.
+    QImageReader reader(name);
+    QCOMPARE(QString::fromLatin1(reader.format()), suffix == "jpg" ? QStringLiteral("jpeg") : suffix);
+    QCOMPARE(reader.read().size(), page->size() * page->devicePixelRatio());
   } else if (suffix == "svg") {
     QSvgRenderer svg(name);
     QVERIFY(svg.isValid());
@@ -623,6 +638,51 @@ void FitViewTest::saveAndCopyImage() {
   QVERIFY(Fit()->actions().contains(Fit()->findChild<QAction*>("CopyImage")));
   QVERIFY(!Fit()->windowIcon().isNull());
   QVERIFY(!Window()->windowIcon().isNull());
+}
+
+// A page saved as PDF draws every legend entry of its charts, as the page
+// shows them: the dark pixels of each legend's rectangle in the PDF's
+// rendering against those of a picture of the page.
+void FitViewTest::pdfDrawsEveryLegendEntry() {
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  if (pdftoppm.isEmpty()) QSKIP("pdftoppm (poppler-utils, scripts/deps.sh) is not installed");
+  Estimate(0, 1);
+  Fit()->resize(1100, 800);
+  QSignalSpy compared(Fit()->Compare(), &ComparePage::Finished);
+  Fit()->Compare()->Start();
+  QVERIFY(compared.wait(60000));
+  const auto dark = [](const QImage& image, const QRect& rect) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) count += qGray(image.pixel(x, y)) < 160;
+    }
+    return count;
+  };
+  for (const QString title : {"Fit", "Compare"}) {
+    QWidget* page = ShowPage(title);
+    const QImage shown = page->grab().toImage();
+    const QString pdf = dir_.filePath(title + ".pdf");
+    QCOMPARE(Fit()->SaveImage(pdf), pdf);
+    QProcess render;
+    render.start(pdftoppm, {"-r", "72", "-png", "-singlefile", pdf, dir_.filePath(title)});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const QImage printed(dir_.filePath(title + ".png"));
+    QCOMPARE(printed.size(), shown.size());
+    int legends = 0;
+    for (QChartView* view : page->findChildren<QChartView*>()) {
+      QLegend* legend = view->chart()->legend();
+      if (!view->isVisible() || !legend->isVisible() || legend->markers().size() < 2) continue;
+      const QRect rect = view->mapFromScene(legend->sceneBoundingRect()).boundingRect().translated(view->mapTo(page, QPoint()))
+                             .intersected(shown.rect());
+      const int onScreen = dark(shown, rect), inPdf = dark(printed, rect);
+      QVERIFY2(onScreen > 0 && inPdf > onScreen * 6 / 10,
+               qPrintable(QString("%1 %2: %3 dark pixels shown, %4 in the PDF").arg(title, view->objectName())
+                              .arg(onScreen).arg(inPdf)));
+      ++legends;
+    }
+    QVERIFY(legends >= 2);
+  }
 }
 
 void FitViewTest::comparisonAndIntervalPages_data() {
