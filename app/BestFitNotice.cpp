@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/FitWindow.h"
+#include "app/NumberSelection.h"
 
 namespace ostrevy {
 
@@ -147,6 +148,7 @@ void BestFitNotice::ShowFields() {
     table->setItem(field, 0, new QTableWidgetItem(QString::fromUtf8(ResultLabel(field))));
     table->setItem(field, 1, new QTableWidgetItem(QString::fromStdString(fields.Texts[field]).trimmed()));
   }
+  SelectWholeCellOnDoubleClick(table, 1);
   table->resizeColumnsToContents();
   table->horizontalHeader()->setStretchLastSection(true);
   const auto copy = [lines] { QApplication::clipboard()->setText(lines); };

@@ -14,6 +14,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QThread;
 
@@ -22,10 +24,12 @@ namespace ostrevy {
 class FitView;
 
 // The Compare page: all six model choices fitted to the loaded sample, as a
-// table (sortable, the best row by AIC marked, copied as tab-separated text
-// or exported as CSV) and as the six fitted densities over one histogram and
-// the six distribution functions over the empirical one, each shown or
-// hidden by its row's check box. The fits run on a thread of their own, with
+// table (sortable, the best row by AIC marked, the model column kept in
+// sight while the statistics scroll, copied as tab-separated text or
+// exported as CSV at full precision) and as two pairs of charts: the six
+// fitted densities over one histogram and the six distribution functions
+// over the empirical one; the six P-P and Q-Q plots. Each row's check box
+// shows or hides its curves. The fits run on a thread of their own, with
 // progress and Cancel; the main window's fields are never touched. Ctrl+C in
 // the table copies the table.
 class ComparePage : public QWidget {
@@ -56,15 +60,20 @@ class ComparePage : public QWidget {
   const std::optional<Comparison>& Result() const { return result_; }
   // The table as shown (in its current order), tab-separated with a header.
   QString TableText() const;
-  // The same as comma-separated values.
+  // The same as comma-separated values, after comment lines ("# ...") that
+  // name the data file and the starting solution.
   QString CsvText() const;
   // Puts TableText on the clipboard.
   void CopyTable() const;
-  // Writes CsvText to the file SaveFileName names; false when it could not.
+  // Writes CsvText to the file SaveFileName names (".csv" added to the name
+  // of a new file without a suffix); false when it could not.
   bool ExportCsv();
+  // <data file>-compare.csv beside the data file ("compare.csv" without one).
+  QString SuggestedCsvName() const;
 
-  // Asks for the file an export writes; an empty name cancels. Replaced by tests.
-  std::function<QString(QWidget*)> SaveFileName;
+  // Asks for the file an export writes, starting at `suggested`; an empty
+  // name cancels. Replaced by tests.
+  std::function<QString(QWidget*, const QString& suggested)> SaveFileName;
 
  signals:
   // A comparison ended: shown (true) or cancelled and discarded (false).
@@ -79,6 +88,12 @@ class ComparePage : public QWidget {
   void RowToggled(int row);
   void Redraw();
   QString TextOf(QChar separator, bool quote) const;
+  // The comparison's row shown in the table's row `row`.
+  const ComparisonRow* RowAt(int row) const;
+  // The frozen columns' view laid over the table's left edge.
+  void PlaceFrozenColumns();
+  // Legends where the charts have room for the models' names.
+  void ShowLegendsWhereTheyFit();
 
   FitView* form_ = nullptr;
   std::vector<extended> sample_;
@@ -102,8 +117,12 @@ class ComparePage : public QWidget {
   QProgressBar* progress_;
   QLabel* status_;
   QTableWidget* table_;
+  QTableView* frozen_;
+  QTabWidget* charts_;
   QChartView* densityView_;
   QChartView* cdfView_;
+  QChartView* ppView_;
+  QChartView* qqView_;
 };
 
 }  // namespace ostrevy

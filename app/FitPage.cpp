@@ -19,6 +19,7 @@
 #include "analysis/ProbabilityPlots.h"
 #include "app/ChartSupport.h"
 #include "app/FitWindow.h"
+#include "app/NumberSelection.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -108,6 +109,7 @@ FitPage::FitPage(FitView& form) : form_(form) {
   parameters_->setObjectName(QStringLiteral("FitParameters"));
   parameters_->setWordWrap(true);
   parameters_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  SelectWholeNumbersOnDoubleClick(parameters_);
   parameters_->setContentsMargins(4, 0, 4, 0);
 
   densityView_ = MakeChartView(this, QStringLiteral("DensityChart"));

@@ -25,6 +25,7 @@
 #include "app/ComparePage.h"
 #include "app/Dialogs.h"
 #include "app/FitWindow.h"
+#include "app/NumberSelection.h"
 #include "app/ProgramIcon.h"
 #include "app/UncertaintyPage.h"
 #include "app/WindowSet.h"
@@ -415,6 +416,20 @@ void TMainForm::Button2Click() {
     ui_->Edit1->setText(QString::fromStdString(fromData->Text.A));
     ui_->Edit2->setText(QString::fromStdString(fromData->Text.M));
     ui_->Edit3->setText(QString::fromStdString(fromData->Text.B));
+  } else {
+    // After the box, the edit its first message names takes the focus, its
+    // text selected to type over.
+    for (const std::string& text : outcome.Messages) {
+      QLineEdit* edit = nullptr;
+      if (text.rfind("Parameter a ", 0) == 0 || text.rfind("Parameter A ", 0) == 0) edit = ui_->Edit1;
+      if (text.rfind("Parameter m ", 0) == 0 || text.rfind("Parameter M ", 0) == 0) edit = ui_->Edit2;
+      if (text.rfind("Parameter b ", 0) == 0 || text.rfind("Parameter B ", 0) == 0) edit = ui_->Edit3;
+      if (text.rfind("Parameter n ", 0) == 0) edit = ui_->Edit4;
+      if (!edit) continue;
+      edit->setFocus(Qt::OtherFocusReason);
+      edit->selectAll();
+      break;
+    }
   }
 }
 
@@ -550,6 +565,7 @@ void TMainForm::SetUpKeysAndCopy() {
     // Ctrl+C copies the selection of the field clicked last.
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
     field->setFocusPolicy(Qt::ClickFocus);
+    SelectWholeNumbersOnDoubleClick(field);
     field->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(field, &QLabel::customContextMenuRequested, this, [this, field](const QPoint& at) {
       QMenu menu(this);

@@ -15,12 +15,21 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QValueAxis>
+#include <cstdlib>
 #include <QtTest>
 #include <random>
 
 #include "WindowFixture.h"
 #include "app/FitWindow.h"
+#include "analysis/FitPlot.h"
+#include "analysis/FittedDistribution.h"
+#include "analysis/ProbabilityPlots.h"
 #include "analysis/Quantile.h"
+#include "text/FullPrecision.h"
 #include "app/ComparePage.h"
 
 using namespace ostrevy;
@@ -160,9 +169,10 @@ class ComparePageTest : public WindowFixture {
     QCOMPARE(table->rowCount(), 6);
     const int model = ColumnOf(table, "model"), aic = ColumnOf(table, "AIC");
     QVERIFY(model >= 0 && aic >= 0);
-    // Ranked by AIC, the best first, bold and marked.
+    // Ranked by AIC, the best first, bold and marked; the models named in words.
     const QString best = QString::fromLatin1(ModelChoiceName(page.Result()->Best()->Choice));
-    QCOMPARE(table->item(0, model)->text(), best);
+    const QString bestTitle = QString::fromUtf8(ModelChoiceTitle(page.Result()->Best()->Choice));
+    QCOMPARE(table->item(0, model)->text(), bestTitle);
     QVERIFY(table->item(0, model)->font().bold());
     QVERIFY(!table->item(1, model)->font().bold());
     for (int r = 1; r < 6; ++r) QVERIFY(table->item(r - 1, aic)->text().toDouble() <= table->item(r, aic)->text().toDouble());
@@ -170,7 +180,7 @@ class ComparePageTest : public WindowFixture {
 
     // Sorted by AIC descending: by the numbers, and the mark stays with its model.
     table->sortItems(aic, Qt::DescendingOrder);
-    QCOMPARE(table->item(5, model)->text(), best);
+    QCOMPARE(table->item(5, model)->text(), bestTitle);
     QVERIFY(table->item(5, model)->font().bold());
     for (int r = 1; r < 6; ++r) QVERIFY(table->item(r - 1, aic)->text().toDouble() >= table->item(r, aic)->text().toDouble());
 
@@ -191,7 +201,7 @@ class ComparePageTest : public WindowFixture {
     // A row's check box shows and hides its two curves.
     int utsp = -1;
     for (int r = 0; r < 6; ++r) {
-      if (table->item(r, model)->text() == "utsp") utsp = r;
+      if (table->item(r, model)->text() == "UTSP, a and b fixed") utsp = r;
     }
     QVERIFY(utsp >= 0);
     table->item(utsp, 0)->setCheckState(Qt::Unchecked);
@@ -209,17 +219,17 @@ class ComparePageTest : public WindowFixture {
     QVERIFY(lines[6].startsWith(best + "\t"));
     QTemporaryDir dir;
     const QString path = dir.filePath("compare.csv");
-    page.SaveFileName = [&](QWidget*) { return path; };
+    page.SaveFileName = [&](QWidget*, const QString&) { return path; };
     QVERIFY(page.ExportCsv());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(file.readAll());
     QCOMPARE(csv, page.CsvText());
-    QVERIFY(csv.startsWith("model,k,a,m,b,"));
-    page.SaveFileName = [](QWidget*) { return QString(); };
+    QVERIFY(csv.contains("\nmodel,k,a,m,b,"));
+    page.SaveFileName = [](QWidget*, const QString&) { return QString(); };
     QVERIFY(!page.ExportCsv());
     // A device that takes no bytes fails the export, and the page says why.
-    page.SaveFileName = [](QWidget*) { return QStringLiteral("/dev/full"); };
+    page.SaveFileName = [](QWidget*, const QString&) { return QStringLiteral("/dev/full"); };
     QVERIFY(!page.ExportCsv());
     QVERIFY(page.findChild<QLabel*>("CompareStatus")->text().startsWith("Could not write /dev/full: "));
 
@@ -248,7 +258,179 @@ class ComparePageTest : public WindowFixture {
     QVERIFY(page.TableText().contains("\tp_KS\tp_CvM\tp_AD\t"));
     // Still in rank order, the best first.
     QCOMPARE(table->item(0, ColumnOf(table, "model"))->text(),
-             QString::fromLatin1(ModelChoiceName(page.Result()->Best()->Choice)));
+             QString::fromUtf8(ModelChoiceTitle(page.Result()->Best()->Choice)));
+  }
+
+  // Export CSV: the name suggested beside the data file, ".csv" added to a
+  // name without a suffix, every value at full precision, the data file and
+  // the starting solution in comment lines.
+  void CsvExportBesideTheDataAtFullPrecision() {
+    SetUpWindow();
+    Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n0.71\n0.9\n");
+    Parameters("0.1", "0.5", "1");
+    Click("Button2");
+    FitView* view = static_cast<TMainForm*>(Window())->FitForm();
+    ComparePage* page = view->Compare();
+    QSignalSpy finished(page, &ComparePage::Finished);
+    page->Start();
+    QVERIFY(finished.wait(60000));
+    const QString data = view->Sample().FileName;
+    QStringList suggested;
+    const QString chosen = QFileInfo(data).dir().filePath("cmp1");
+    page->SaveFileName = [&](QWidget*, const QString& name) {
+      suggested << name;
+      return chosen;
+    };
+    QVERIFY(page->ExportCsv());
+    QCOMPARE(suggested, QStringList{QFileInfo(data).dir().filePath(QFileInfo(data).completeBaseName() + "-compare.csv")});
+    QVERIFY(!QFileInfo::exists(chosen));
+    QFile file(chosen + ".csv");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains("# data file: " + QDir::toNativeSeparators(data)));
+    QVERIFY(lines.contains("# starting solution: a = 0.1, m = 0.5, b = 1, n = 2"));
+    QVERIFY(lines.contains("# values: 8"));
+    const qsizetype header = lines.indexOf(QRegularExpression("model,.*"));
+    QVERIFY(header > 0);
+    for (qsizetype i = 0; i < header; ++i) QVERIFY(lines[i].startsWith("# "));
+    const QStringList columns = lines[header].split(',');
+    QCOMPARE(lines.size(), header + 7);
+    int checked = 0;
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+      const QStringList fields = lines[i].split(',');
+      const ComparisonRow* row = nullptr;
+      for (const ComparisonRow& r : page->Result()->Rows) {
+        if (fields[0] == ModelChoiceName(r.Choice)) row = &r;
+      }
+      QVERIFY2(row, qPrintable(lines[i]));
+      for (const ComparisonColumn& c : ComparisonValueColumns()) {
+        const auto v = c.Value(*row);
+        const QString text = fields[columns.indexOf(QString::fromLatin1(c.Name))];
+        if (!v) {
+          QVERIFY(text.isEmpty());
+          continue;
+        }
+        // Reads back as the very value, and no longer than it needs.
+        QCOMPARE(std::strtold(text.toLatin1().constData(), nullptr), *v);
+        QCOMPARE(text.toStdString(), ShortestText(*v));
+        ++checked;
+      }
+    }
+    QVERIFY(checked > 30);
+    TearDownWindow();
+  }
+
+  // The density axis is capped as on the Fit page (one frame for both): a
+  // UTSP spike far above the histogram does not flatten it.
+  void SpikeDoesNotFlattenTheHistogram() {
+    std::vector<extended> sample;
+    for (int i = 1; i <= 8; ++i) sample.push_back(i / 10.0L);
+    for (int i = 0; i < 40; ++i) sample.push_back(0.95L + 0.00025L * i);
+    ComparePage page;
+    page.resize(1000, 700);
+    page.show();
+    page.SetSample(sample, FitStart{"0", "0.5", "1", "2"});
+    QSignalSpy finished(&page, &ComparePage::Finished);
+    page.Start();
+    QVERIFY(finished.wait(60000));
+    std::vector<FittedDistribution> fits;
+    extended peak = 0;
+    for (const ComparisonRow& row : page.Result()->Rows) {
+      if (!row.Ranked()) continue;
+      fits.push_back(row.RankedFit());
+      peak = std::max({peak, DensityLeftOfM(row.RankedFit()), DensityRightOfM(row.RankedFit())});
+    }
+    const PlotFrame frame = MakePlotFrame(sample, fits);
+    extended tallest = 0;
+    for (extended h : frame.Bars.Heights) tallest = std::max(tallest, h);
+    QVERIFY2(peak > 3 * kDensityCapMultiple * tallest, qPrintable(QString("peak %1, histogram %2")
+                                                                      .arg(static_cast<double>(peak))
+                                                                      .arg(static_cast<double>(tallest))));
+    QChart* chart = page.findChild<QChartView*>("CompareDensityChart")->chart();
+    auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    const double top = static_cast<double>(frame.DensityTop);
+    QVERIFY2(std::fabs(y->max() - top) <= 1e-8 * top, qPrintable(QString("axis %1, frame %2").arg(y->max()).arg(top)));
+    const double cap = static_cast<double>(kDensityCapMultiple * tallest);
+    QVERIFY(y->max() >= cap && y->max() <= cap + y->tickInterval() * 1.001);
+    for (QAbstractSeries* s : chart->series()) {
+      auto* line = qobject_cast<QLineSeries*>(s);
+      if (!line || !line->objectName().startsWith("Density:")) continue;
+      for (const QPointF& p : line->points()) QVERIFY(p.y() <= y->max());
+    }
+  }
+
+  // At the fit view's default size the page shows its buttons and the
+  // table's key columns without scrolling; the model column stays in sight
+  // when the table scrolls sideways; each model has its P-P and Q-Q curves.
+  void KeyColumnsAndButtonsAtTheDefaultSize() {
+    SetUpWindow();
+    Load("0.2\n0.3\n0.45\n0.5\n0.6\n0.7\n0.71\n0.9\n");
+    Parameters("0.1", "0.5", "1");
+    Click("Button2");
+    FitView* view = static_cast<TMainForm*>(Window())->FitForm();
+    QCOMPARE(view->size(), QSize(620, 700));
+    ComparePage* page = view->Compare();
+    view->ShowPage(page);
+    QSignalSpy finished(page, &ComparePage::Finished);
+    page->Start();
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(50);
+    auto* room = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+    QVERIFY(room);
+    QVERIFY2(page->width() <= room->viewport()->width() && page->height() <= room->viewport()->height(),
+             qPrintable(QString("page %1 x %2").arg(page->width()).arg(page->height())));
+    for (const char* button : {"CompareButton", "CopyButton", "ExportButton"}) {
+      auto* b = page->findChild<QPushButton*>(button);
+      QVERIFY(b->isVisible());
+      QVERIFY(page->rect().contains(QRect(b->mapTo(page, QPoint()), b->size())));
+    }
+    auto* table = page->findChild<QTableWidget*>("CompareTable");
+    for (const char* column : {"model", "k", "loglik", "AIC", "BIC"}) {
+      const int c = ColumnOf(table, column);
+      QVERIFY2(table->columnViewportPosition(c) + table->columnWidth(c) <= table->viewport()->width(), column);
+    }
+    QVERIFY(table->viewport()->height() >= 6 * table->rowHeight(0));
+    // Scrolled to the far right: the frozen view still shows the models.
+    auto* frozen = page->findChild<QTableView*>("CompareModels");
+    QVERIFY(frozen->isVisible());
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QVERIFY(table->horizontalScrollBar()->value() > 0);
+    const int model = ColumnOf(table, "model");
+    QVERIFY(!frozen->isColumnHidden(model));
+    QVERIFY(frozen->isColumnHidden(ColumnOf(table, "AIC")));
+    QCOMPARE(frozen->model(), table->model());
+    QCOMPARE(frozen->geometry().left(), table->frameWidth());
+    QVERIFY(frozen->geometry().right() < table->width() / 2);
+    QCOMPARE(frozen->columnWidth(model), table->columnWidth(model));
+    const QString first = frozen->model()->index(0, model).data().toString();
+    QCOMPARE(first, QString::fromUtf8(ModelChoiceTitle(page->Result()->Best()->Choice)));
+    // The message column's whole text in its tooltip.
+    const int message = ColumnOf(table, "message");
+    for (int r = 0; r < table->rowCount(); ++r) QCOMPARE(table->item(r, message)->toolTip(), table->item(r, message)->text());
+    // P-P and Q-Q: one curve a model, named in words.
+    for (const char* chart : {"ComparePPChart", "CompareQQChart"}) {
+      int curves = 0;
+      for (QAbstractSeries* s : page->findChild<QChartView*>(chart)->chart()->series()) {
+        if (s->objectName().contains(':')) {
+          ++curves;
+          QVERIFY(s->name().contains(", a and b "));
+        }
+      }
+      QCOMPARE(curves, 6);
+    }
+    TearDownWindow();
+  }
+
+  // A comparison where no model could be fitted says why.
+  void NoFitSaysWhy() {
+    ComparePage page;
+    page.SetSample({0.5L, 1, 1.5L}, FitStart{"0", "5", "2", "2"});
+    QSignalSpy finished(&page, &ComparePage::Finished);
+    page.Start();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!page.Result()->Best());
+    QCOMPARE(page.findChild<QLabel*>("CompareStatus")->text(),
+             QStringLiteral("No model could be fitted: Parameter M should be in [A,B] (every model)"));
   }
 
   void CancelAndANewSampleLeaveNoResult() {

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScatterSeries>
@@ -647,7 +648,7 @@ void FitViewTest::pdfDrawsEveryLegendEntry() {
   const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
   if (pdftoppm.isEmpty()) QSKIP("pdftoppm (poppler-utils, scripts/deps.sh) is not installed");
   Estimate(0, 1);
-  Fit()->resize(1100, 800);
+  Fit()->resize(1300, 800);  // room for the Compare page's legends
   QSignalSpy compared(Fit()->Compare(), &ComparePage::Finished);
   Fit()->Compare()->Start();
   QVERIFY(compared.wait(60000));
@@ -769,7 +770,6 @@ void FitViewTest::betterFitLineAndItsCurves() {
   QVERIFY(dialog && dialog->isVisible());
   auto* table = dialog->findChild<QTableWidget*>("BestFitTable");
   QCOMPARE(table->rowCount(), 8);
-  QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
   const OfferedFit& expected = best;
   QString lines;
   for (int row = 0; row < 8; ++row) {
@@ -778,6 +778,19 @@ void FitViewTest::betterFitLineAndItsCurves() {
     lines += table->item(row, 0)->text() + "\t" + table->item(row, 1)->text() + "\n";
   }
   QVERIFY(lines.contains("Log-Likelihood\t1.740"));
+  // Read-only: a double-click on a value opens it to select, all of it
+  // selected; nothing typed reaches the table.
+  for (int row = 0; row < 8; ++row) QVERIFY(!(table->item(row, 0)->flags() & Qt::ItemIsEditable));
+  const QString value = table->item(6, 1)->text();
+  const QPoint cell = table->visualItemRect(table->item(6, 1)).center();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor && editor->isVisible() && editor->isReadOnly());
+  QCOMPARE(editor->selectedText(), value);
+  QTest::keyClicks(editor, "9");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCOMPARE(table->item(6, 1)->text(), value);
   QApplication::clipboard()->clear();
   QTest::mouseClick(dialog->findChild<QPushButton*>("CopyBestFit"), Qt::LeftButton);
   QCOMPARE(QApplication::clipboard()->text(), lines);

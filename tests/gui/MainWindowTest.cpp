@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
+#include "app/NumberSelection.h"
 #include "command/EstimateCommand.h"
 #include "text/NumberText.h"
 
@@ -65,6 +66,11 @@ class MainWindowTest : public WindowFixture {
   void keys_data();
   void keys();
   void longLikelihoodInTheTooltip();
+  void focusGoesToTheEditAtFault_data();
+  void focusGoesToTheEditAtFault();
+  void doubleClickSelectsTheWholeNumber();
+  void numberAround_data();
+  void numberAround();
 };
 
 void MainWindowTest::init() { SetUpWindow(); }
@@ -726,6 +732,77 @@ void MainWindowTest::longLikelihoodInTheTooltip() {
   QCOMPARE(likelihood->text(), QString("0.98765432"));
   QCOMPARE(likelihood->toolTip(), QString());
   QCOMPARE(likelihood->alignment(), Qt::AlignCenter);
+}
+
+void MainWindowTest::focusGoesToTheEditAtFault_data() {
+  QTest::addColumn<QStringList>("edits");  // a, m, b, n
+  QTest::addColumn<QString>("fault");
+  QTest::newRow("a not a number") << QStringList{"1,5", "0.5", "1", "2"} << "Edit1";
+  QTest::newRow("m outside [a, b]") << QStringList{"0", "2", "1", "2"} << "Edit2";
+  QTest::newRow("b inside the sample") << QStringList{"0", "0.5", "0.8", "2"} << "Edit3";
+  QTest::newRow("n not a number") << QStringList{"0", "0.5", "1", "two"} << "Edit4";
+  QTest::newRow("a and b inside the sample: the first") << QStringList{"0.3", "0.5", "0.8", "2"} << "Edit1";
+}
+
+// After the information box of a refused estimate, the edit at fault has
+// the focus with its text selected.
+void MainWindowTest::focusGoesToTheEditAtFault() {
+  QFETCH(QStringList, edits);
+  QFETCH(QString, fault);
+  Load("0.2\n0.5\n0.9\n");
+  Parameters(edits[0], edits[1], edits[2], edits[3]);
+  Choose(0, 1);
+  Window()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Window()));
+  Find("Button2")->setFocus();
+  Click("Button2");
+  QVERIFY(!dialogs_.infos.isEmpty());
+  QCOMPARE(QApplication::focusWidget(), Find(fault));
+  QCOMPARE(Find<QLineEdit>(fault)->selectedText(), Find<QLineEdit>(fault)->text());
+}
+
+// A double-click in a result field selects its whole number, the sign and
+// the exponent included.
+void MainWindowTest::doubleClickSelectsTheWholeNumber() {
+  Load("-0.9\n-0.5\n-0.2\n");
+  Parameters("-1", "-0.5", "0");
+  Click("Button2");
+  int negative = 0;
+  for (const QString& name : kResultPanels) {
+    auto* field = Find<QLabel>(name);
+    if (field->text().isEmpty()) continue;
+    negative += field->text().startsWith('-');
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->contentsRect().center());
+    QTest::mouseDClick(field, Qt::LeftButton, {}, field->contentsRect().center());
+    QCOMPARE(field->selectedText(), field->text().trimmed());
+  }
+  QVERIFY(negative >= 2);
+}
+
+void MainWindowTest::numberAround_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("from");  // the word a double-click selected
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("number");  // empty: none
+  const QString line = "a = -1.25,  m = 3.5e-07,  n1 = 2 (fixed)";
+  QTest::newRow("after a sign") << line << 5 << 9 << "-1.25";
+  QTest::newRow("the sign itself") << line << 4 << 5 << "-1.25";
+  QTest::newRow("an exponent's digits") << line << 21 << 23 << "3.5e-07";
+  QTest::newRow("a mantissa") << line << 16 << 20 << "3.5e-07";
+  QTest::newRow("a name with a digit") << line << 26 << 28 << "";
+  QTest::newRow("a power") << line << 31 << 32 << "2";
+  QTest::newRow("a word") << line << 35 << 40 << "";
+  QTest::newRow("a field") << "-0.98765432E+0030" << 1 << 11 << "-0.98765432E+0030";
+  QTest::newRow("infinite") << "A2 = -inf" << 6 << 9 << "-inf";
+}
+
+void MainWindowTest::numberAround() {
+  QFETCH(QString, text);
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(QString, number);
+  const auto found = NumberAround(text, from, to);
+  QCOMPARE(found ? text.mid(found->first, found->second) : QString(), number);
 }
 
 int main(int argc, char** argv) {
