@@ -194,13 +194,4 @@ const ComparisonColumn kPValueColumns[] = {
 std::span<const ComparisonColumn> ComparisonValueColumns() { return kValueColumns; }
 std::span<const ComparisonColumn> ComparisonPValueColumns() { return kPValueColumns; }
 
-const char* FitStatusName(FitStatus status) {
-  switch (status) {
-    case FitStatus::Done: return "ok";
-    case FitStatus::Refused: return "refused";
-    case FitStatus::Fault: return "fault";
-  }
-  return "";
-}
-
 }  // namespace ostrevy

@@ -9,6 +9,7 @@
 #include "analysis/GoodnessOfFit.h"
 #include "analysis/Notices.h"
 #include "command/FitSample.h"
+#include "command/Vocabulary.h"
 
 namespace ostrevy {
 
@@ -108,8 +109,5 @@ struct ComparisonColumn {
 std::span<const ComparisonColumn> ComparisonValueColumns();
 // The bootstrap p-values' columns, absent where no p-values were formed.
 std::span<const ComparisonColumn> ComparisonPValueColumns();
-
-// A row's status as tables write it: "ok", "refused" or "fault".
-const char* FitStatusName(FitStatus status);
 
 }  // namespace ostrevy

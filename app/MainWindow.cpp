@@ -64,14 +64,14 @@ void SetFieldText(QLabel* field, const QString& text) {
 
 // Moves the Estimate command's requests to the window's controls, and keeps
 // what it showed in `record` for the fit view.
-class WindowEstimateView : public EstimateView {
+class WindowEstimateView : public OutcomeView {
  public:
   using FieldWriter = std::function<void(int field, const QString& text)>;
   WindowEstimateView(QWidget* window, Dialogs& dialogs, QLabel* waitLabel, FieldWriter write, FitOutcome& record)
-      : window_(window), dialogs_(dialogs), waitLabel_(waitLabel), write_(std::move(write)), record_(record) {}
+      : OutcomeView(record), window_(window), dialogs_(dialogs), waitLabel_(waitLabel), write_(std::move(write)) {}
 
   void Inform(const std::string& text) override {
-    record_.Messages.push_back(text);
+    OutcomeView::Inform(text);
     // A bound refused against the sample: the box offers the data's bounds
     // (once a run).
     const bool bound = text == "Parameter A should be strictly less than X(1)" ||
@@ -94,8 +94,7 @@ class WindowEstimateView : public EstimateView {
   }
 
   void WriteField(int field, const std::string& text, std::optional<extended> value) override {
-    record_.Texts[field] = text;
-    record_.Values[field] = value;
+    OutcomeView::WriteField(field, text, value);
     write_(field, QString::fromStdString(text));
   }
 
@@ -104,7 +103,6 @@ class WindowEstimateView : public EstimateView {
   Dialogs& dialogs_;
   QLabel* waitLabel_;
   FieldWriter write_;
-  FitOutcome& record_;
   QString offer_;
   bool accepted_ = false;
 };

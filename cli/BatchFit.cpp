@@ -15,15 +15,13 @@
 #include "analysis/Notices.h"
 #include "cli/JsonText.h"
 #include "cli/StandardStreams.h"
+#include "command/Vocabulary.h"
 #include "engine/Faults.h"
 #include "text/MessageText.h"
 
 namespace ostrevy {
 
 namespace {
-
-// Column names of the eight fields, in the window's order.
-constexpr const char* kColumns[kResultFieldCount] = {"a", "m", "b", "n1", "n3", "alpha", "loglik", "likelihood"};
 
 std::string NumberCell(const std::optional<extended>& value) { return value ? FullPrecision(*value) : ""; }
 
@@ -59,7 +57,7 @@ void WriteHeader(BatchFormat format, std::ostream& out) {
   if (format == BatchFormat::Jsonl) return;
   const char sep = format == BatchFormat::Tsv ? '\t' : ',';
   out << "file";
-  for (const char* column : kColumns) out << sep << column;
+  for (int i = 0; i < kResultFieldCount; ++i) out << sep << ResultColumnName(i);
   out << sep << "status" << sep << "message" << sep << "best_loglik" << sep << "notice\n";
 }
 
@@ -67,7 +65,7 @@ void WriteRow(BatchFormat format, const BatchRow& row, std::ostream& out) {
   if (format == BatchFormat::Jsonl) {
     out << "{\"file\": " << JsonString(row.File);
     for (int i = 0; i < kResultFieldCount; ++i) {
-      out << ", \"" << kColumns[i] << "\": " << (row.Values[i] ? JsonNumber(*row.Values[i]) : "null");
+      out << ", \"" << ResultColumnName(i) << "\": " << (row.Values[i] ? JsonNumber(*row.Values[i]) : "null");
     }
     out << ", \"status\": \"" << RowStatusName(row.Status) << "\", \"message\": " << JsonString(row.Message)
         << ", \"best_loglik\": " << (row.BestLogLik ? JsonNumber(*row.BestLogLik) : "null")
@@ -131,13 +129,6 @@ void SplitList(std::string_view bytes, std::vector<std::string_view>& paths) {
 
 }  // namespace
 
-std::string* BatchArguments::Option(const std::string& name) {
-  if (name == "--format") return &Format.emplace();
-  if (name == "--jobs") return &Jobs.emplace();
-  if (name == "--files-from") return &FilesFrom.emplace();
-  return nullptr;
-}
-
 bool BatchArguments::Wanted(std::size_t fileArguments) const {
   return fileArguments > 1 || FilesFrom || Format;
 }
@@ -175,10 +166,10 @@ BatchJob MakeBatchJob(const BatchArguments& arguments, ModelChoice choice, FitSt
 
 const char* RowStatusName(RowStatus status) {
   switch (status) {
-    case RowStatus::Ok: return "ok";
-    case RowStatus::Refused: return "refused";
+    case RowStatus::Ok: return FitStatusName(FitStatus::Done);
+    case RowStatus::Refused: return FitStatusName(FitStatus::Refused);
     case RowStatus::Unreadable: return "unreadable";
-    case RowStatus::Fault: return "fault";
+    case RowStatus::Fault: return FitStatusName(FitStatus::Fault);
     case RowStatus::Error: return "error";
   }
   return "";

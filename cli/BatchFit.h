@@ -17,8 +17,6 @@ struct BatchArguments {
   std::optional<std::string> Jobs;       // --jobs N
   std::optional<std::string> FilesFrom;  // --files-from LIST ("-": standard input)
 
-  // The text slot of a batch option, or null when `name` is none of them.
-  std::string* Option(const std::string& name);
   // Batch mode: several FILE arguments, a list of files or a format asked for.
   bool Wanted(std::size_t fileArguments) const;
   // A usage error in the batch options, if any.

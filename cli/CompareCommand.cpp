@@ -8,12 +8,12 @@
 
 #include "analysis/Comparison.h"
 #include "cli/JsonText.h"
+#include "cli/Options.h"
+#include "command/Vocabulary.h"
 
 namespace ostrevy {
 
 namespace {
-
-constexpr int kMaxReplicates = 100000;
 
 template <typename T>
 std::optional<T> ParseCount(const std::string& text) {
@@ -87,46 +87,25 @@ const char* const kCompareHelp =
     "Exit status of a comparison: 0 at least one choice fitted, 1 none did,\n"
     "2 data file unreadable, 64 bad usage.\n";
 
-std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareArguments& arguments) {
-  const auto named = [](const std::string& arg, const char* name) {
-    return arg == name || arg.rfind(std::string(name) + "=", 0) == 0;
-  };
-  arguments.Compare = std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
-                                  [](const char* a) { return std::string(a) == "--compare"; });
-  std::vector<char*> kept;
-  std::optional<std::string> bootstrap, seed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (i == 0 || !arguments.Compare) {
-      if (i > 0 && named(arg, "--bootstrap")) return "--bootstrap goes with --compare";
-      kept.push_back(args[i]);
-      continue;
-    }
-    if (arg == "--compare") continue;
-    std::optional<std::string>* slot = named(arg, "--bootstrap") ? &bootstrap : named(arg, "--seed") ? &seed : nullptr;
-    if (!slot) {
-      kept.push_back(args[i]);
-      continue;
-    }
-    if (const auto eq = arg.find('='); eq != std::string::npos) {
-      *slot = arg.substr(eq + 1);
-    } else {
-      if (i + 1 >= args.size()) return "option " + arg + " needs a value";
-      *slot = args[++i];
-    }
+std::optional<std::string> ReadCompareOptions(const CommandLine& line, CompareArguments& arguments) {
+  arguments.Compare = line.Has("--compare");
+  if (!arguments.Compare) {
+    if (line.Has("--bootstrap")) return "--bootstrap goes with --compare";
+    return std::nullopt;
   }
-  args = kept;
+  const std::optional<std::string> bootstrap = line.Value("--bootstrap");
+  const std::optional<std::string> seed = line.Value("--seed");
   if (bootstrap) {
     const auto count = ParseCount<int>(*bootstrap);
-    if (!count || *count < 1 || *count > kMaxReplicates) {
-      return "--bootstrap takes a count of replicates from 1 to " + std::to_string(kMaxReplicates) + ", not " +
+    if (!count || *count < 1 || *count > kMaxComparisonReplicates) {
+      return "--bootstrap takes a count of replicates from 1 to " + std::to_string(kMaxComparisonReplicates) + ", not " +
              *bootstrap;
     }
     arguments.Bootstrap = *count;
   }
   if (seed) {
     const auto value = ParseCount<std::uint64_t>(*seed);
-    if (!value) return "--seed takes a whole number from 0 to 2^64 - 1, not " + *seed;
+    if (!value) return SeedUsageMessage("--seed", *seed);
     arguments.Seed = *value;
   }
   return std::nullopt;

@@ -12,6 +12,8 @@
 
 namespace ostrevy {
 
+struct CommandLine;
+
 struct CompareArguments {
   bool Compare = false;              // --compare
   std::optional<int> Bootstrap;      // --bootstrap B
@@ -21,10 +23,10 @@ struct CompareArguments {
 // The options' lines of the help text.
 extern const char* const kCompareHelp;
 
-// With --compare among `args`, takes --compare, --bootstrap and --seed (and
-// their --name=value forms) out of them, leaving the others in order; without
-// it, takes nothing but refuses --bootstrap. Returns the text of a usage error.
-std::optional<std::string> TakeCompareOptions(std::vector<char*>& args, CompareArguments& arguments);
+// With --compare on the command line, reads --bootstrap and --seed; without
+// it, refuses --bootstrap (and leaves --seed to the intervals). Returns the
+// text of a usage error.
+std::optional<std::string> ReadCompareOptions(const CommandLine& line, CompareArguments& arguments);
 
 // Prints the comparison of the sample in `store` (tab-separated with a
 // header, or a JSON array) on `out`. Returns the exit status: 0 when at least

@@ -7,6 +7,8 @@
 
 #include "analysis/Notices.h"
 #include "cli/JsonText.h"
+#include "cli/Options.h"
+#include "command/Vocabulary.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -20,8 +22,6 @@ const char* const kIntervalHelp =
     "  --nonparametric            resample the data instead of drawing from the fit\n";
 
 namespace {
-
-constexpr int kMaxReplicates = 1000000;
 
 std::string JsonPair(const std::optional<Interval>& interval) {
   if (!interval) return "null";
@@ -65,33 +65,13 @@ std::string NotesJson(const BootstrapResult& result) {
 
 }  // namespace
 
-std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, IntervalRequest& request) {
+std::optional<std::string> ReadIntervalOptions(const CommandLine& line, bool compare, IntervalRequest& request) {
   std::map<std::string, std::string> given;
-  bool nonparametric = false;
-  std::vector<char*> kept;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (arg == "--nonparametric") {
-      nonparametric = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const auto eq = arg.find('='); eq != std::string::npos && arg.compare(0, 2, "--") == 0) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    if (name != "--intervals" && name != "--level" && name != "--seed") {
-      kept.push_back(args[i]);
-      continue;
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) return Joined("option ", name) + " needs a value";
-      value = args[++i];
-    }
-    given[name] = *value;
+  for (const char* name : {"--intervals", "--level", "--seed"}) {
+    if (compare && std::string(name) == "--seed") continue;  // the comparison's
+    if (const auto value = line.Value(name)) given[name] = *value;
   }
-  args = kept;
+  const bool nonparametric = line.Has("--nonparametric");
 
   const auto intervals = given.find("--intervals");
   if (intervals == given.end()) {
@@ -102,8 +82,9 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
   }
   BootstrapOptions& options = request.Options;
   if (!ParseInteger(intervals->second, options.Replicates) || options.Replicates < 1 ||
-      options.Replicates > kMaxReplicates) {
-    return Joined("--intervals takes a count of replicates from 1 to 1000000, not ", intervals->second);
+      options.Replicates > kMaxIntervalReplicates) {
+    return Joined("--intervals takes a count of replicates from 1 to ", std::to_string(kMaxIntervalReplicates)) +
+           ", not " + intervals->second;
   }
   if (const auto level = given.find("--level"); level != given.end()) {
     bool ok = false;
@@ -113,7 +94,7 @@ std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, Interva
     }
   }
   if (const auto seed = given.find("--seed"); seed != given.end()) {
-    if (!ParseInteger(seed->second, options.Seed)) return Joined("--seed takes a whole number from 0, not ", seed->second);
+    if (!ParseInteger(seed->second, options.Seed)) return SeedUsageMessage("--seed", seed->second);
   }
   options.Kind = nonparametric ? BootstrapKind::Nonparametric : BootstrapKind::Parametric;
   request.Requested = true;

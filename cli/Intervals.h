@@ -13,6 +13,8 @@
 
 namespace ostrevy {
 
+struct CommandLine;
+
 struct IntervalRequest {
   bool Requested = false;
   BootstrapOptions Options;
@@ -21,9 +23,9 @@ struct IntervalRequest {
 // The options' lines of the help text.
 extern const char* const kIntervalHelp;
 
-// Takes the interval options (and their --name=value forms) out of `args`,
-// leaving the others in order. Returns the text of a usage error.
-std::optional<std::string> TakeIntervalOptions(std::vector<char*>& args, IntervalRequest& request);
+// Reads --intervals, --level, --nonparametric and, unless the seed is the
+// comparison's, --seed. Returns the text of a usage error.
+std::optional<std::string> ReadIntervalOptions(const CommandLine& line, bool compare, IntervalRequest& request);
 
 // Runs the bootstrap of the estimate just made when intervals were asked for
 // (nothing otherwise), on all cores. Refused, faulted and unconverged

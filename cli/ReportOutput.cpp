@@ -9,6 +9,7 @@
 
 #include "analysis/Comparison.h"
 #include "app/Report.h"
+#include "cli/Options.h"
 
 namespace ostrevy {
 
@@ -18,27 +19,16 @@ const char* const kReportHelp =
     "                             the six models, intervals with --intervals) as\n"
     "                             FILE.html or FILE.pdf; no display needed\n";
 
-std::optional<std::string> TakeReportOption(std::vector<char*>& args, std::string& file) {
-  std::vector<char*> kept;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (arg == "--report") {
-      if (i + 1 >= args.size()) return std::string("option --report needs a value");
-      file = args[++i];
-    } else if (arg.rfind("--report=", 0) == 0) {
-      file = arg.substr(9);
-    } else {
-      kept.push_back(args[i]);
-      continue;
-    }
-    const auto dot = file.rfind('.');
-    std::string suffix = dot == std::string::npos ? "" : file.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (suffix != "html" && suffix != "htm" && suffix != "pdf") {
-      return std::string("--report writes FILE.html or FILE.pdf, not ") + (file.empty() ? "an empty name" : file);
-    }
+std::optional<std::string> ReadReportOption(const CommandLine& line, std::string& file) {
+  const std::optional<std::string> given = line.Value("--report");
+  if (!given) return std::nullopt;
+  file = *given;
+  const auto dot = file.rfind('.');
+  std::string suffix = dot == std::string::npos ? "" : file.substr(dot + 1);
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (suffix != "html" && suffix != "htm" && suffix != "pdf") {
+    return std::string("--report writes FILE.html or FILE.pdf, not ") + (file.empty() ? "an empty name" : file);
   }
-  args = kept;
   return std::nullopt;
 }
 

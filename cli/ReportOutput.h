@@ -14,13 +14,14 @@
 
 namespace ostrevy {
 
+struct CommandLine;
+
 // The option's line of the help text.
 extern const char* const kReportHelp;
 
-// Takes --report FILE (and --report=FILE) out of `args`; `file` is empty when
-// not given. Returns the text of a usage error (a FILE that is not .html,
-// .htm or .pdf among them).
-std::optional<std::string> TakeReportOption(std::vector<char*>& args, std::string& file);
+// Reads --report FILE; `file` is empty when not given. Returns the text of a
+// usage error (a FILE that is not .html, .htm or .pdf among them).
+std::optional<std::string> ReadReportOption(const CommandLine& line, std::string& file);
 
 struct CliReport {
   std::string File;      // where to write

@@ -1,6 +1,7 @@
 #include "cli/SummaryOutput.h"
 
 #include "cli/JsonText.h"
+#include "cli/Options.h"
 
 namespace ostrevy {
 
@@ -12,35 +13,19 @@ const char* const kSummaryHelp =
     "                             (default 0.01,0.05,0.1,0.2,0.5,0.8,0.9,0.95,0.99);\n"
     "                             implies --summary\n";
 
-std::optional<std::string> TakeSummaryOptions(std::vector<char*>& args, SummaryRequest& request) {
-  std::vector<char*> kept;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (arg == "--summary") {
-      request.Requested = true;
-      continue;
-    }
-    std::optional<std::string> value;
-    if (arg == "--quantiles") {
-      if (i + 1 >= args.size()) return std::string("option --quantiles needs a value");
-      value = args[++i];
-    } else if (arg.rfind("--quantiles=", 0) == 0) {
-      value = arg.substr(12);
-    } else {
-      kept.push_back(args[i]);
-      continue;
-    }
-    std::string bad;
-    const auto list = ParseProbabilityList(*value, &bad);
-    if (!list) {
-      std::string error("--quantiles takes probabilities between 0 and 1 separated by commas");
-      if (!bad.empty()) error += ", not " + bad;
-      return error;
-    }
-    request.Requested = true;
-    request.Probabilities = *list;
+std::optional<std::string> ReadSummaryOptions(const CommandLine& line, SummaryRequest& request) {
+  request.Requested = line.Has("--summary");
+  const std::optional<std::string> value = line.Value("--quantiles");
+  if (!value) return std::nullopt;
+  std::string bad;
+  const auto list = ParseProbabilityList(*value, &bad);
+  if (!list) {
+    std::string error("--quantiles takes probabilities between 0 and 1 separated by commas");
+    if (!bad.empty()) error += ", not " + bad;
+    return error;
   }
-  args = kept;
+  request.Requested = true;
+  request.Probabilities = *list;
   return std::nullopt;
 }
 

@@ -12,6 +12,8 @@
 
 namespace ostrevy {
 
+struct CommandLine;
+
 struct SummaryRequest {
   bool Requested = false;
   std::vector<extended> Probabilities = DefaultSummaryProbabilities();
@@ -20,10 +22,9 @@ struct SummaryRequest {
 // The options' lines of the help text.
 extern const char* const kSummaryHelp;
 
-// Takes --summary and --quantiles LIST (and --quantiles=LIST) out of `args`,
-// leaving the others in order; --quantiles asks for the summary too.
+// Reads --summary and --quantiles LIST; --quantiles asks for the summary too.
 // Returns the text of a usage error.
-std::optional<std::string> TakeSummaryOptions(std::vector<char*>& args, SummaryRequest& request);
+std::optional<std::string> ReadSummaryOptions(const CommandLine& line, SummaryRequest& request);
 
 // label<TAB>value lines: Mean, Standard deviation, Mode, Median, Skewness,
 // then one P10-style line per probability, the values with 10 significant

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <set>
 #include <optional>
 #include <string>
@@ -17,11 +16,13 @@
 #include "cli/CompareCommand.h"
 #include "cli/Intervals.h"
 #include "cli/JsonText.h"
+#include "cli/Options.h"
 #include "cli/ReportOutput.h"
 #include "cli/StandardStreams.h"
 #include "cli/SummaryOutput.h"
 #include "command/EstimateCommand.h"
 #include "command/FitSample.h"
+#include "command/Vocabulary.h"
 #include "engine/Dist_Unit.h"
 #include "engine/Engine.h"
 #include "engine/Faults.h"
@@ -121,66 +122,28 @@ struct Options {
   SampleRequest sample;          // --sort, --column, --delimiter
 };
 
-// Parses the arguments; returns an error text for bad usage.
-std::optional<std::string> ParseArguments(int argc, char** argv, Options& options) {
-  options.input.TextA = "0";
-  options.input.TextM = "0.5";
-  options.input.TextB = "1";
-  options.input.TextN = "2";
-  std::string support = "fixed";
-  std::string model = "triangular";
-  std::string start;
-  std::string column;
-  std::string delimiter;
-  const std::map<std::string, std::string*> valued = {
-      {"--support", &support},          {"--model", &model},
-      {"--a", &options.input.TextA}, {"--m", &options.input.TextM},
-      {"--b", &options.input.TextB}, {"--n", &options.input.TextN},
-      {"--start", &start},           {"--column", &column},
-      {"--delimiter", &delimiter},
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return std::nullopt;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      return std::nullopt;
-    }
-    if (arg == "--large") {
-      options.large = true;
-      continue;
-    }
-    if (arg == "--json") {
-      options.json = true;
-      continue;
-    }
-    if (arg == "--sort") {
-      options.sample.Sort = true;
-      continue;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string name = arg;
-      std::optional<std::string> value;
-      if (const auto eq = arg.find('='); eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
-      const auto it = valued.find(name);
-      std::string* const target = it != valued.end() ? it->second : options.batch.Option(name);
-      if (!target) return "unknown option " + name;
-      if (!value) {
-        if (i + 1 >= argc) return "option " + name + " needs a value";
-        value = argv[++i];
-      }
-      *target = *value;
-      options.given.insert(name);
-      continue;
-    }
-    options.files.push_back(arg);
+// Reads the single fit's and the batch's options from the command line;
+// returns an error text for bad usage.
+std::optional<std::string> ReadOptions(const CommandLine& line, Options& options) {
+  options.input.TextA = line.Value("--a").value_or("0");
+  options.input.TextM = line.Value("--m").value_or("0.5");
+  options.input.TextB = line.Value("--b").value_or("1");
+  options.input.TextN = line.Value("--n").value_or("2");
+  for (const char* name : {"--a", "--m", "--b", "--n", "--start", "--column", "--delimiter"}) {
+    if (line.Has(name)) options.given.insert(name);
   }
+  const std::string support = line.Value("--support").value_or("fixed");
+  const std::string model = line.Value("--model").value_or("triangular");
+  const std::string start = line.Value("--start").value_or("");
+  const std::string column = line.Value("--column").value_or("");
+  const std::string delimiter = line.Value("--delimiter").value_or("");
+  options.json = line.Has("--json");
+  options.large = line.Has("--large");
+  options.sample.Sort = line.Has("--sort");
+  options.batch.Format = line.Value("--format");
+  options.batch.Jobs = line.Value("--jobs");
+  options.batch.FilesFrom = line.Value("--files-from");
+  options.files = line.Files;
   if (options.given.count("--start")) {
     if (start != "data") return "--start takes data, not " + start;
     options.startFromData = true;
@@ -203,61 +166,44 @@ std::optional<std::string> ParseArguments(int argc, char** argv, Options& option
   }
 
   // The two options decoded once into the model choice.
-  const std::map<std::string, ModelChoice> fixedModels = {{"triangular", ModelChoice::FixedTriangular},
-                                                          {"tsp", ModelChoice::FixedTSP},
-                                                          {"gtsp", ModelChoice::FixedGTSP},
-                                                          {"utsp", ModelChoice::FixedUTSP}};
-  const std::map<std::string, ModelChoice> boundsModels = {{"triangular", ModelChoice::BoundsTriangular},
-                                                           {"tsp", ModelChoice::BoundsTSP}};
-  if (support == "fixed") {
-    const auto it = fixedModels.find(model);
-    if (it == fixedModels.end()) return "unknown model " + model;
-    options.input.Model = it->second;
-  } else if (support == "estimate") {
-    const auto it = boundsModels.find(model);
-    if (it == boundsModels.end()) return "with --support estimate the model is triangular or tsp, not " + model;
-    options.input.Model = it->second;
-  } else {
-    return "unknown support option " + support;
+  const ParsedChoice parsed = ModelChoiceFromNames(model, support);
+  switch (parsed.Error) {
+    case ChoiceNameError::None: break;
+    case ChoiceNameError::UnknownSupport: return "unknown support option " + support;
+    case ChoiceNameError::UnknownModel: return "unknown model " + model;
+    case ChoiceNameError::NotWithEstimatedBounds:
+      return "with --support estimate the model is triangular or tsp, not " + model;
   }
+  options.input.Model = *parsed.Choice;
   return std::nullopt;
 }
 
-// Collects the fields as the command writes them; messages go straight to
-// standard error.
-class CollectingView : public EstimateView {
+// Records the fields as the command writes them; messages go straight to
+// standard error as well.
+class CliView : public OutcomeView {
  public:
-  struct Field {
-    std::string text;
-    std::optional<extended> value;
-  };
-
-  void Inform(const std::string& text) override { std::cerr << text << '\n'; }
-  void ShowWait(bool) override {}
-  void WriteField(int field, const std::string& text, std::optional<extended> value) override {
-    fields_[field] = Field{text, value};
+  using OutcomeView::OutcomeView;
+  void Inform(const std::string& text) override {
+    OutcomeView::Inform(text);
+    std::cerr << text << '\n';
   }
-  const std::optional<Field>& field(int index) const { return fields_[index]; }
-
- private:
-  std::optional<Field> fields_[kResultFieldCount];
 };
 
 // `jsonMember`, when not empty, is one more member of the JSON object.
-void PrintFields(const CollectingView& view, bool json, const std::string& jsonMember = "") {
+void PrintFields(const FitOutcome& fields, bool json, const std::string& jsonMember = "") {
   if (!json) {
     for (int i = 0; i < kResultFieldCount; ++i) {
-      if (const auto& f = view.field(i)) std::cout << ResultLabel(i) << '\t' << f->text << '\n';
+      if (fields.Written[i]) std::cout << ResultLabel(i) << '\t' << fields.Texts[i] << '\n';
     }
     return;
   }
   std::cout << "{";
   bool first = true;
   for (int i = 0; i < kResultFieldCount; ++i) {
-    const auto& f = view.field(i);
-    if (!f) continue;
+    if (!fields.Written[i]) continue;
+    const auto& value = fields.Values[i];
     std::cout << (first ? "\n" : ",\n") << "  " << JsonString(ResultLabel(i)) << ": {\"text\": "
-              << JsonString(f->text) << ", \"value\": " << (f->value ? JsonNumber(*f->value) : "null") << "}";
+              << JsonString(fields.Texts[i]) << ", \"value\": " << (value ? JsonNumber(*value) : "null") << "}";
     first = false;
   }
   if (!jsonMember.empty()) {
@@ -272,16 +218,20 @@ int Run(int argc, char** argv) {
   IntervalRequest intervals;
   CompareArguments compare;
   SummaryRequest summary;
-  std::vector<char*> args(argv, argv + argc);
-  auto error = TakeCompareOptions(args, compare);
-  if (!error) error = TakeIntervalOptions(args, intervals);
-  if (!error) error = TakeSummaryOptions(args, summary);
   std::string reportFile;
-  if (!error) error = TakeReportOption(args, reportFile);
+  CommandLine line;
+  auto error = ParseCommandLine(argc, argv, line);
+  options.help = line.Has("--help");
+  options.version = line.Has("--version");
+  const bool reading = !error && !options.help && !options.version;
+  if (reading) error = ReadCompareOptions(line, compare);
+  if (reading && !error) error = ReadIntervalOptions(line, compare.Compare, intervals);
+  if (reading && !error) error = ReadSummaryOptions(line, summary);
+  if (reading && !error) error = ReadReportOption(line, reportFile);
+  if (reading && !error) error = ReadOptions(line, options);
   if (!error && compare.Compare && !reportFile.empty()) error = "--compare and --report go separately";
   if (!error && compare.Compare && summary.Requested) error = "--compare and --summary go separately";
   if (!error && compare.Compare && intervals.Requested) error = "--compare and --intervals go separately";
-  if (!error) error = ParseArguments(static_cast<int>(args.size()), args.data(), options);
   if (!error && intervals.Requested && options.batch.Wanted(options.files.size())) {
     error = "--intervals takes one data file";
   }
@@ -345,8 +295,8 @@ int Run(int argc, char** argv) {
     return RunCompare(compare, start, store, options.json, std::cout);
   }
 
-  CollectingView view;
-  FitOutcome outcome;  // what the notices need of the run
+  FitOutcome outcome;  // the fields written, and what the notices need of the run
+  CliView view(outcome);
   int status = kExitSuccess;
   try {
     if (RunEstimate(options.input, workspace.Engine, view, outcome.Results) == EstimateOutcome::Refused) {
@@ -372,7 +322,7 @@ int Run(int argc, char** argv) {
   std::string members = options.json ? cli::NoticesJsonMembers(notices) : "";
   if (figures && options.json) members += (members.empty() ? "" : ",\n") + SummaryJsonMember(*figures);
   if (bootstrap && options.json) members += (members.empty() ? "" : ",\n") + IntervalsJsonMember(*bootstrap);
-  PrintFields(view, options.json, members);
+  PrintFields(outcome, options.json, members);
   if (figures && !options.json) PrintSummaryLines(*figures, std::cout);
   if (bootstrap && !options.json) PrintIntervalLines(*bootstrap, std::cout);
   // The report of a fit the command wrote; none after a fault.
@@ -382,7 +332,7 @@ int Run(int argc, char** argv) {
     report.DataFile = options.file;
     report.Input = options.input;
     for (int i = 0; i < kResultFieldCount; ++i) {
-      if (const auto& f = view.field(i)) report.FieldTexts[static_cast<std::size_t>(i)] = f->text;
+      if (outcome.Written[i]) report.FieldTexts[static_cast<std::size_t>(i)] = outcome.Texts[i];
     }
     report.Fit = outcome.Results.Fit;
     report.Notices = &notices;

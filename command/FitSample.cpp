@@ -8,25 +8,6 @@
 
 namespace ostrevy {
 
-namespace {
-
-// Collects what the Estimate command would show in the window.
-class CollectingView : public EstimateView {
- public:
-  explicit CollectingView(FitOutcome& outcome) : outcome_(outcome) {}
-  void Inform(const std::string& text) override { outcome_.Messages.push_back(text); }
-  void ShowWait(bool) override {}
-  void WriteField(int field, const std::string& text, std::optional<extended> value) override {
-    outcome_.Texts[field] = text;
-    outcome_.Values[field] = value;
-  }
-
- private:
-  FitOutcome& outcome_;
-};
-
-}  // namespace
-
 void SelectModel(ModelChoice choice, EstimateInput& input) { input.Model = choice; }
 
 ModelChoice SelectedModel(const EstimateInput& input) { return input.Model; }
@@ -74,7 +55,7 @@ FitOutcome FitSample(ModelChoice choice, const FitStart& start, FitWorkspace& wo
 
 FitOutcome FitSample(ModelChoice choice, const StartValues& start, Engine& engine) {
   FitOutcome outcome;
-  CollectingView view(outcome);
+  OutcomeView view(outcome);
   try {
     const EstimateOutcome ran = RunEstimate(choice, start, engine, view, outcome.Results);
     outcome.Status = ran == EstimateOutcome::Done ? FitStatus::Done : FitStatus::Refused;

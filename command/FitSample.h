@@ -43,12 +43,32 @@ struct FitOutcome {
   std::vector<std::string> Messages;
   std::array<std::string, kResultFieldCount> Texts{};
   std::array<std::optional<extended>, kResultFieldCount> Values{};
+  // The fields the command wrote (a fault stops it part way).
+  std::array<bool, kResultFieldCount> Written{};
   // Valid when Status is Done: the fitted distribution on the data's scale,
   // the log-likelihood, the GTSP/UTSP iterations and whether they converged.
   EstimateResults Results;
 
   // The messages joined by "; " (one line for tables).
   std::string Message() const;
+};
+
+// The Estimate command's view that records what it shows into an outcome:
+// the messages in order, the fields' texts and values. The window and
+// ostrevy-fit derive from it to show them as well.
+class OutcomeView : public EstimateView {
+ public:
+  explicit OutcomeView(FitOutcome& outcome) : outcome_(outcome) {}
+  void Inform(const std::string& text) override { outcome_.Messages.push_back(text); }
+  void ShowWait(bool) override {}
+  void WriteField(int field, const std::string& text, std::optional<extended> value) override {
+    outcome_.Texts[field] = text;
+    outcome_.Values[field] = value;
+    outcome_.Written[field] = true;
+  }
+
+ private:
+  FitOutcome& outcome_;
 };
 
 // One thread's own engine: a sample store and the engine connected to it.

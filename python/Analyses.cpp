@@ -17,10 +17,6 @@ namespace ostrevy::python {
 
 namespace {
 
-// The caps of ostrevy-fit's --bootstrap and --intervals.
-constexpr int kMaxComparisonReplicates = 100000;
-constexpr int kMaxIntervalReplicates = 1000000;
-
 py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, const py::handle& m,
                  const py::handle& n, int bootstrap, std::uint64_t seed, std::optional<int> jobs) {
   if (bootstrap < 0 || bootstrap > kMaxComparisonReplicates) {
@@ -48,36 +44,17 @@ py::list Compare(const py::object& x, const py::handle& a, const py::handle& b, 
   });
   if (failure) Raise(*failure);
 
+  // The keys and values of ostrevy-fit's --compare --json, from the same
+  // column list; the bootstrap's counts are None where a row has none.
   py::list rows;
   for (const ComparisonRow& row : comparison->Rows) {
-    const std::string name = ModelChoiceName(row.Choice);
-    // The estimates, criteria and statistics of the fit the row is ranked by.
-    const bool done = row.Ranked();
-    const FittedDistribution& fit = row.RankedFit();
-    const auto valueIf = [done](extended v) { return Number(done ? std::optional<extended>(v) : std::nullopt); };
     py::dict d;
-    d["model"] = name.substr(0, name.find('-'));
-    d["bounds"] = BoundsEstimated(row.Choice) ? "estimate" : "fixed";
+    d["model"] = ModelChoiceName(row.Choice);
     d["k"] = row.K;
-    d["a"] = valueIf(fit.A);
-    d["m"] = valueIf(fit.M);
-    d["b"] = valueIf(fit.B);
-    d["n1"] = valueIf(fit.N1);
-    d["n3"] = valueIf(fit.N3);
-    d["alpha"] = valueIf(fit.Alpha);
-    d["loglik"] = Number(row.Done() ? std::optional<extended>(row.Outcome.Results.LogLik) : std::nullopt);
-    d["best_loglik"] = valueIf(row.RankedLogLik());
-    d["aic"] = valueIf(row.Criteria.AIC);
-    d["aicc"] = Number(done ? row.Criteria.AICc : std::nullopt);
-    d["bic"] = valueIf(row.Criteria.BIC);
-    d["ks"] = valueIf(row.Statistics.KS);
-    d["cvm"] = valueIf(row.Statistics.CvM);
-    d["ad"] = valueIf(row.Statistics.AD);
+    for (const ComparisonColumn& column : ComparisonValueColumns()) d[column.Name] = Number(column.Value(row));
     if (bootstrap > 0) {
+      for (const ComparisonColumn& column : ComparisonPValueColumns()) d[column.Name] = Number(column.Value(row));
       const auto& p = row.PValues;
-      d["p_ks"] = Number(p ? std::optional<extended>(p->KS) : std::nullopt);
-      d["p_cvm"] = Number(p ? std::optional<extended>(p->CvM) : std::nullopt);
-      d["p_ad"] = Number(p ? std::optional<extended>(p->AD) : std::nullopt);
       d["replicates"] = p ? py::object(py::int_(p->Replicates)) : py::object(py::none());
       d["failed"] = p ? py::object(py::int_(p->Failed)) : py::object(py::none());
     }
@@ -155,6 +132,8 @@ py::dict Intervals(const py::object& x, const std::string& model, const std::str
   d["faulted"] = result.Faulted;
   d["first_refusal"] = result.FirstRefusal;
   d["first_fault"] = result.FirstFault;
+  d["seed"] = seed;
+  d["jackknife_fits"] = result.JackknifeFits;
   d["jackknife_failed"] = result.JackknifeFailed;
   const std::string warning = FailedReplicatesWarning(result);
   d["warning"] = warning.empty() ? py::object(py::none()) : py::object(py::str(warning));
@@ -171,9 +150,11 @@ void RegisterAnalyses(py::module_& mod) {
           py::arg("m") = py::none(), py::arg("n") = py::none(), py::arg("bootstrap") = 0, py::arg("seed") = 0, py::arg("jobs") = py::none(),
           "Fits all six model choices to the sample from one starting solution and returns\n"
           "one dict per choice, ranked by AIC (refused and faulted choices last, with their\n"
-          "status and message): the estimates, loglik, k, aic, aicc, bic and the KS, CvM\n"
-          "and AD statistics; with bootstrap=B, parametric-bootstrap p-values p_ks, p_cvm,\n"
-          "p_ad from B replicates per choice drawn from `seed` (the same whatever `jobs`).\n"
+          "status and message), keyed as ostrevy-fit --compare --json: model (the choice's\n"
+          "name, e.g. tsp-bounds), k, the estimates, loglik, best_loglik, AIC, AICc, BIC and\n"
+          "the KS, CvM and AD statistics; with bootstrap=B, parametric-bootstrap p-values\n"
+          "p_KS, p_CvM, p_AD from B replicates per choice drawn from `seed` (the same\n"
+          "whatever `jobs`).\n"
           "pandas.DataFrame(ostrevy.compare(x)) gives the table.");
   mod.def("intervals", &Intervals, py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed",
           py::arg("a") = py::none(), py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(),

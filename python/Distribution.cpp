@@ -125,10 +125,7 @@ double Moment(const Distribution& d, const py::object& order) {
 }
 
 FitModel ModelOf(const std::string& name) {
-  if (name == "triangular") return FitModel::Triangular;
-  if (name == "tsp") return FitModel::TSP;
-  if (name == "gtsp") return FitModel::GTSP;
-  if (name == "utsp") return FitModel::UTSP;
+  if (const auto family = FitModelFromName(name)) return *family;
   throw py::value_error("unknown model '" + name + "' (triangular, tsp, gtsp or utsp)");
 }
 
@@ -171,7 +168,7 @@ extended FromExactPair(const py::handle& pair) {
 }
 
 py::tuple DistributionState(const FittedDistribution& fit) {
-  return py::make_tuple(ModelName(fit.Model), ExactPair(fit.A), ExactPair(fit.M), ExactPair(fit.B),
+  return py::make_tuple(FitModelName(fit.Model), ExactPair(fit.A), ExactPair(fit.M), ExactPair(fit.B),
                         ExactPair(fit.N1), ExactPair(fit.N3), ExactPair(fit.Alpha));
 }
 
@@ -200,7 +197,7 @@ void RegisterDistribution(py::module_& mod) {
            "gtsp or utsp; [a, b] the support, m the mode or threshold, n1 and n3 the powers\n"
            "left and right of m (n3 defaults to n1), alpha the utsp's jump at m. Raises\n"
            "ValueError naming the parameter that does not fit the model.")
-      .def_property_readonly("model", [](const Distribution& d) { return ModelName(d.Fit.Model); },
+      .def_property_readonly("model", [](const Distribution& d) { return FitModelName(d.Fit.Model); },
                              "triangular, tsp, gtsp or utsp.")
       .def_property_readonly("a", [](const Distribution& d) { return static_cast<double>(d.Fit.A); },
                              "The lower bound of the support.")

@@ -14,19 +14,17 @@ namespace ostrevy::python {
 
 // The model choice named by `model` and `bounds` ("fixed" or "estimate").
 ModelChoice ChoiceOf(const std::string& model, const std::string& bounds) {
-  if (bounds == "fixed") {
-    if (model == "triangular") return ModelChoice::FixedTriangular;
-    if (model == "tsp") return ModelChoice::FixedTSP;
-    if (model == "gtsp") return ModelChoice::FixedGTSP;
-    if (model == "utsp") return ModelChoice::FixedUTSP;
-    throw py::value_error("unknown model '" + model + "' (triangular, tsp, gtsp or utsp)");
+  const ParsedChoice parsed = ModelChoiceFromNames(model, bounds);
+  switch (parsed.Error) {
+    case ChoiceNameError::None: break;
+    case ChoiceNameError::UnknownSupport:
+      throw py::value_error("unknown bounds '" + bounds + "' (fixed or estimate)");
+    case ChoiceNameError::UnknownModel:
+      throw py::value_error("unknown model '" + model + "' (triangular, tsp, gtsp or utsp)");
+    case ChoiceNameError::NotWithEstimatedBounds:
+      throw py::value_error("with bounds='estimate' the model is triangular or tsp, not '" + model + "'");
   }
-  if (bounds == "estimate") {
-    if (model == "triangular") return ModelChoice::BoundsTriangular;
-    if (model == "tsp") return ModelChoice::BoundsTSP;
-    throw py::value_error("with bounds='estimate' the model is triangular or tsp, not '" + model + "'");
-  }
-  throw py::value_error("unknown bounds '" + bounds + "' (fixed or estimate)");
+  return *parsed.Choice;
 }
 
 namespace {
@@ -154,32 +152,10 @@ std::optional<std::string> NonFiniteMessage(const std::vector<extended>& values)
   return std::nullopt;
 }
 
-const char* ModelName(FitModel model) {
-  switch (model) {
-    case FitModel::Triangular: return "triangular";
-    case FitModel::TSP: return "tsp";
-    case FitModel::GTSP: return "gtsp";
-    case FitModel::UTSP: return "utsp";
-  }
-  return "";
-}
-
 // The short name of a result field, as in ostrevy-fit's tables; the TSP's
 // single power is n.
 const char* FieldName(int field, ModelChoice choice) {
-  static constexpr const char* kNames[kResultFieldCount] = {"a", "m", "b", "n1", "n3", "alpha", "loglik", "likelihood"};
-  const bool onePower = choice == ModelChoice::FixedTSP || choice == ModelChoice::BoundsTSP ||
-                        choice == ModelChoice::FixedTriangular || choice == ModelChoice::BoundsTriangular;
-  return field == kFieldN1 && onePower ? "n" : kNames[field];
-}
-
-const char* StatusName(FitStatus status) {
-  switch (status) {
-    case FitStatus::Done: return "ok";
-    case FitStatus::Refused: return "refused";
-    case FitStatus::Fault: return "fault";
-  }
-  return "";
+  return field == kFieldN1 && !HasTwoPowers(choice) ? "n" : ResultColumnName(field);
 }
 
 py::object Number(const std::optional<extended>& value) {
@@ -190,7 +166,7 @@ py::object Number(const std::optional<extended>& value) {
 std::string Text(extended value) { return py::repr(py::float_(static_cast<double>(value))).cast<std::string>(); }
 
 std::string Repr(const FittedDistribution& fit) {
-  return std::string("model='") + ModelName(fit.Model) + "', a=" + Text(fit.A) + ", m=" + Text(fit.M) +
+  return std::string("model='") + FitModelName(fit.Model) + "', a=" + Text(fit.A) + ", m=" + Text(fit.M) +
          ", b=" + Text(fit.B) + ", n1=" + Text(fit.N1) + ", n3=" + Text(fit.N3) + ", alpha=" + Text(fit.Alpha);
 }
 

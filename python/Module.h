@@ -18,6 +18,7 @@
 #include "analysis/FittedDistribution.h"
 #include "analysis/Notices.h"
 #include "command/FitSample.h"
+#include "command/Vocabulary.h"
 #include "text/Extended.h"
 
 namespace ostrevy::python {
@@ -85,10 +86,9 @@ FitStart StartFor(const StartRequest& request, const SampleStore& store);
 std::vector<extended> SampleValues(const py::handle& x, const std::string& context = "", bool checkFinite = true);
 std::optional<std::string> NonFiniteMessage(const std::vector<extended>& values);
 
-// Names and numbers as Python shows them (Inputs.cpp).
-const char* ModelName(FitModel model);
+// Names and numbers as Python shows them (Inputs.cpp); the words are
+// command/Vocabulary's.
 const char* FieldName(int field, ModelChoice choice);
-const char* StatusName(FitStatus status);
 py::object Number(const std::optional<extended>& value);
 std::string Text(extended value);
 std::string Repr(const FittedDistribution& fit);

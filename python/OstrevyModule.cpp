@@ -47,9 +47,7 @@ PYBIND11_MODULE(ostrevy, mod) {
 
   py::list choices;
   for (const ModelChoice choice : kAllModelChoices) {
-    const std::string name = ModelChoiceName(choice);
-    const auto dash = name.find('-');
-    choices.append(py::make_tuple(name.substr(0, dash), BoundsEstimated(choice) ? "estimate" : "fixed"));
+    choices.append(py::make_tuple(FitModelName(ModelFamily(choice)), SupportName(choice)));
   }
   mod.attr("CHOICES") = choices;
   mod.attr("__version__") = OSTREVY_VERSION;

@@ -1,6 +1,7 @@
 // The result of one fit as Python sees it.
 
 #include <algorithm>
+#include <array>
 
 #include "python/Module.h"
 
@@ -13,7 +14,7 @@ namespace {
 py::tuple State(const FitResult& r) {
   py::list texts;
   for (const std::string& text : r.Texts) texts.append(text);
-  return py::make_tuple(ModelName(r.Fit.Model), BoundsEstimated(r.Choice) ? "estimate" : "fixed",
+  return py::make_tuple(FitModelName(r.Fit.Model), SupportName(r.Choice),
                         DistributionState(r.Fit), ExactPair(r.LogLik), r.Iterations, r.Converged, py::tuple(py::cast(r.Messages)),
                         py::tuple(texts), r.Best ? py::object(State(*r.Best)) : py::object(py::none()),
                         py::tuple(py::cast(r.Notices)));
@@ -51,9 +52,9 @@ void RegisterResults(py::module_& mod) {
                         "The estimates of one fit, on the data's scale, with the fitted distribution as\n"
                         "`dist`. It pickles (so processes and Dask workers return it) and compares equal\n"
                         "to its copy.")
-      .def_property_readonly("model", [](const FitResult& r) { return ModelName(r.Fit.Model); })
+      .def_property_readonly("model", [](const FitResult& r) { return FitModelName(r.Fit.Model); })
       .def_property_readonly("bounds",
-                             [](const FitResult& r) { return BoundsEstimated(r.Choice) ? "estimate" : "fixed"; })
+                             [](const FitResult& r) { return SupportName(r.Choice); })
       .def_property_readonly("a", [](const FitResult& r) { return static_cast<double>(r.Fit.A); })
       .def_property_readonly("m", [](const FitResult& r) { return static_cast<double>(r.Fit.M); })
       .def_property_readonly("b", [](const FitResult& r) { return static_cast<double>(r.Fit.B); })
@@ -84,21 +85,20 @@ void RegisterResults(py::module_& mod) {
       .def(
           "as_dict",
           [](const FitResult& r) {
+            // The keys of ostrevy-fit's tables and JSON: the model choice's
+            // name ("tsp-bounds"), then the fields' column names.
+            const std::array<extended, kFieldLik> values = {r.Fit.A,  r.Fit.M,     r.Fit.B, r.Fit.N1,
+                                                            r.Fit.N3, r.Fit.Alpha, r.LogLik};
             py::dict d;
-            d["model"] = ModelName(r.Fit.Model);
-            d["bounds"] = BoundsEstimated(r.Choice) ? "estimate" : "fixed";
-            d["a"] = static_cast<double>(r.Fit.A);
-            d["m"] = static_cast<double>(r.Fit.M);
-            d["b"] = static_cast<double>(r.Fit.B);
-            d["n1"] = static_cast<double>(r.Fit.N1);
-            d["n3"] = static_cast<double>(r.Fit.N3);
-            d["alpha"] = static_cast<double>(r.Fit.Alpha);
-            d["loglik"] = static_cast<double>(r.LogLik);
+            d["model"] = ModelChoiceName(r.Choice);
+            for (int i = 0; i < kFieldLik; ++i) d[ResultColumnName(i)] = static_cast<double>(values[i]);
             d["iterations"] = r.Iterations;
             d["converged"] = r.Converged;
             return d;
           },
-          "The estimates as a plain dict (a row of a pandas DataFrame; picklable).")
+          "The estimates as a plain dict (a row of a pandas DataFrame; picklable), keyed as\n"
+          "ostrevy-fit's tables: model (the choice's name, \"tsp-bounds\" with the bounds\n"
+          "estimated), a, m, b, n1, n3, alpha, loglik, iterations, converged.")
       .def("__eq__",
            [](const FitResult& x, const py::object& y) -> py::object {
              if (!py::isinstance<FitResult>(y)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);

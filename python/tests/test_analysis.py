@@ -1,7 +1,10 @@
 """ostrevy.compare and ostrevy.intervals: the comparison of the six model
 choices and bootstrap intervals, as ostrevy-fit gives them."""
 
+import json
 import math
+import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -10,39 +13,41 @@ import ostrevy
 from conftest import EXAMPLES
 
 SYMMETRIC = np.loadtxt(EXAMPLES / "symmetric.txt")
+# A comparison row's model is the choice's name, as in ostrevy-fit's JSON.
+CHOICE = {(m + "-bounds" if bounds == "estimate" else m): (m, bounds) for m, bounds in ostrevy.CHOICES}
 
 
 def test_compare_ranks_the_six_fits_by_aic():
     rows = ostrevy.compare(SYMMETRIC)
-    assert sorted((r["model"], r["bounds"]) for r in rows) == sorted(ostrevy.CHOICES)
+    assert sorted(r["model"] for r in rows) == sorted(CHOICE)
     # The UTSP likelihood has no finite maximum on any sample.
     assert {(r["model"], r["status"]) for r in rows if r["status"] != "ok"} <= {("utsp", "no_maximum"),
                                                                                   ("gtsp", "no_maximum")}
-    aics = [r["aic"] for r in rows]
+    aics = [r["AIC"] for r in rows]
     assert aics == sorted(aics)
-    k = {("triangular", "fixed"): 1, ("tsp", "fixed"): 2, ("gtsp", "fixed"): 3, ("utsp", "fixed"): 4,
-         ("triangular", "estimate"): 3, ("tsp", "estimate"): 4}
+    k = {"triangular": 1, "tsp": 2, "gtsp": 3, "utsp": 4, "triangular-bounds": 3, "tsp-bounds": 4}
     for r in rows:
-        alone = ostrevy.fit(SYMMETRIC, model=r["model"], bounds=r["bounds"])
+        model, bounds = CHOICE[r["model"]]
+        alone = ostrevy.fit(SYMMETRIC, model=model, bounds=bounds)
         # Ranked by the fit offered beside the search's answer, where one is;
         # the row's message holds the same notices.
         ranked = alone.best or alone
         assert (r["loglik"], r["best_loglik"], r["m"], r["n1"]) == (alone.loglik, ranked.loglik, ranked.m, ranked.n1)
         assert r["message"] == "; ".join(text for _, text in alone.notices)
         assert (r["status"] == "ok") == (not any(kind == "no_finite_maximum" for kind, _ in alone.notices))
-        assert r["k"] == k[r["model"], r["bounds"]]
-        assert r["aic"] == pytest.approx(2 * r["k"] - 2 * r["best_loglik"], rel=1e-12)
-        assert 0 < r["ks"] < 1 and r["cvm"] > 0 and r["ad"] > 0
+        assert r["k"] == k[r["model"]]
+        assert r["AIC"] == pytest.approx(2 * r["k"] - 2 * r["best_loglik"], rel=1e-12)
+        assert 0 < r["KS"] < 1 and r["CvM"] > 0 and r["AD"] > 0
 
 
 def test_compare_keeps_refused_and_faulted_choices_last():
     rows = ostrevy.compare([5, 5, 5], a=0, m=5, b=10)
-    status = {(r["model"], r["bounds"]): (r["status"], r["message"]) for r in rows}
-    assert status["tsp", "estimate"] == ("refused", "Estimating the bounds needs at least two distinct values")
-    assert status["tsp", "fixed"] == ("fault", "Floating point division by zero")
+    status = {r["model"]: (r["status"], r["message"]) for r in rows}
+    assert status["tsp-bounds"] == ("refused", "Estimating the bounds needs at least two distinct values")
+    assert status["tsp"] == ("fault", "Floating point division by zero")
     done = [r["status"] not in ("refused", "fault") for r in rows]
     assert done == sorted(done, reverse=True)
-    assert all(r["loglik"] is None and r["aic"] is None for r in rows if r["status"] in ("refused", "fault"))
+    assert all(r["loglik"] is None and r["AIC"] is None for r in rows if r["status"] in ("refused", "fault"))
 
 
 def test_compare_bootstrap_p_values_depend_on_the_seed_alone():
@@ -51,8 +56,26 @@ def test_compare_bootstrap_p_values_depend_on_the_seed_alone():
     two = ostrevy.compare(x, bootstrap=19, seed=5, jobs=2)
     assert one == two
     for r in one:
-        assert r["replicates"] == 19 and all(0 < r[p] <= 1 for p in ("p_ks", "p_cvm", "p_ad"))
+        assert r["replicates"] == 19 and all(0 < r[p] <= 1 for p in ("p_KS", "p_CvM", "p_AD"))
     assert ostrevy.compare(x, bootstrap=19, seed=6) != one
+
+
+@pytest.mark.skipif("OSTREVY_FIT" not in os.environ, reason="ostrevy-fit is not built")
+def test_compare_speaks_ostrevy_fits_json():
+    # The same keys in the same order and the same numbers (to the double)
+    # as ostrevy-fit --compare --json, with and without p-values.
+    path = EXAMPLES / "skewed-right.txt"
+    x = np.loadtxt(path)
+    for extra, kwargs in (([], {}), (["--bootstrap", "9", "--seed", "3"], dict(bootstrap=9, seed=3))):
+        run = subprocess.run([os.environ["OSTREVY_FIT"], "--compare", "--json", "--a", "0", "--m", "0.5", "--b", "1"]
+                             + extra + [str(path)], capture_output=True, text=True)
+        cli = json.loads(run.stdout)
+        rows = ostrevy.compare(x, a=0, m=0.5, b=1, **kwargs)
+        assert len(rows) == len(cli) == 6
+        for ours, theirs in zip(rows, cli):
+            assert list(ours) == list(theirs)
+            for key, value in theirs.items():
+                assert ours[key] == (pytest.approx(value, rel=1e-15) if isinstance(value, float) else value), key
 
 
 def test_intervals():

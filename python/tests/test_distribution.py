@@ -273,10 +273,9 @@ def test_the_compare_pages_statistics_from_the_distributions_tails():
     for row in ostrevy.compare(x):
         if row["status"] != "ok":
             continue
-        d = ostrevy.Distribution(row["model"], row["a"], row["m"], row["b"], row["n1"], row["n3"], row["alpha"])
+        d = ostrevy.Distribution(row["model"].split("-")[0], row["a"], row["m"], row["b"], row["n1"], row["n3"], row["alpha"])
         u = d.cdf(x)
         ks = max(np.max(i / s - u), np.max(u - (i - 1) / s))
         cvm = 1 / (12 * s) + np.sum((u - (2 * i - 1) / (2 * s)) ** 2)
         ad = -s - np.sum((2 * i - 1) * (d.logcdf(x) + d.logsf(x[::-1]))) / s
-        row = {key.lower(): value for key, value in row.items()}
-        assert (ks, cvm, ad) == pytest.approx((row["ks"], row["cvm"], row["ad"]), rel=1e-9), row["model"]
+        assert (ks, cvm, ad) == pytest.approx((row["KS"], row["CvM"], row["AD"]), rel=1e-9), row["model"]

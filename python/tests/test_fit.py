@@ -106,6 +106,10 @@ def test_result_holds_the_estimates_on_the_datas_scale():
     assert r.loglik == pytest.approx(float(r.texts["Log-Likelihood"]), abs=5e-9)
     assert r.dist.model == "tsp" and (r.dist.a, r.dist.m, r.dist.b) == (10, 19, 20)
     assert r.as_dict()["m"] == 19 and r.as_dict()["loglik"] == r.loglik
+    # Keyed as ostrevy-fit's tables: the choice's name, then the fields' columns.
+    assert list(r.as_dict()) == ["model", "a", "m", "b", "n1", "n3", "alpha", "loglik", "iterations", "converged"]
+    assert r.as_dict()["model"] == "tsp"
+    assert ostrevy.fit([12, 19, 15], model="tsp", bounds="estimate").as_dict()["model"] == "tsp-bounds"
     u = ostrevy.fit([0.1, 0.2, 0.4, 0.45, 0.7, 0.75, 0.8], model="utsp")
     assert u.iterations > 0 and u.converged and u.messages == []
 

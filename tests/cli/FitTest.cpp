@@ -164,6 +164,9 @@ TEST_F(FitTest, ExitStatus) {
       {"--model beta '" + sample + "'", 64, "", ""},
       {"--a", 64, "", ""},
       {"--frobnicate '" + sample + "'", 64, "", ""},
+      // A flag takes no value; an option of another command is refused.
+      {"--json=yes '" + sample + "'", 64, "", ""},
+      {"--bootstrap=5 '" + sample + "'", 64, "", ""},
       {"--json '" + sample + "' '" + sample + "'", 64, "", ""},
   };
   for (const Row& row : rows) {
