@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -78,45 +77,28 @@ BestFitNotice::BestFitNotice(FitView& form) : QObject(&form), form_(form) {
   connect(&form_, &FitView::FitChanged, this, &BestFitNotice::Restart);
 }
 
-BestFitNotice::~BestFitNotice() {
-  // A search still running works on copies of its own; wait for it to end,
-  // so it never outlives the program's objects. Its result is dropped.
-  for (const QPointer<QThread>& thread : threads_) {
-    if (!thread) continue;
-    thread->wait();
-    delete thread;  // its deferred deletion may never be run now
-  }
-}
+// A search still running works on copies of its own; the job cancels it and
+// waits for its thread, so it never outlives the program's objects.
+BestFitNotice::~BestFitNotice() = default;
 
 void BestFitNotice::Restart() {
-  ++generation_;
+  // The search for a sample or fit no longer shown stops; its result is dropped.
+  job_.Cancel();
   found_.reset();
-  running_ = false;
-  threads_.removeAll(nullptr);
   const FitView::FitData* fit = form_.CurrentFit();
   if (!fit) return;
   if (!AnalysisSearches(fit->Model)) {
     // Nothing to search: the outcome's own notices, at once.
-    Arrived(generation_, Analyse(form_.Sample().Values, fit->Model, fit->Start, fit->Outcome));
+    Arrived(Analyse(form_.Sample().Values, fit->Model, fit->Start, fit->Outcome));
     return;
   }
-  running_ = true;
-  QThread* thread = QThread::create(
-      [this, generation = generation_, values = form_.Sample().Values, model = fit->Model, start = fit->Start,
-       outcome = fit->Outcome] {
-        std::optional<FitNotices> found = Analyse(values, model, start, outcome);
-        QMetaObject::invokeMethod(
-            this, [this, generation, found = std::move(found)]() mutable { Arrived(generation, std::move(found)); },
-            Qt::QueuedConnection);
-      });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  threads_ << thread;
-  thread->start();
+  job_.Start(
+      [values = form_.Sample().Values, model = fit->Model, start = fit->Start,
+       outcome = fit->Outcome](const BackgroundJob::Control&) { return Analyse(values, model, start, outcome); },
+      [this](std::optional<FitNotices> found) { Arrived(std::move(found)); });
 }
 
-void BestFitNotice::Arrived(std::uint64_t generation, std::optional<FitNotices> found) {
-  if (generation != generation_) return;  // for a sample or fit no longer shown
-  running_ = false;
+void BestFitNotice::Arrived(std::optional<FitNotices> found) {
   found_ = std::move(found);
   if (found_) {
     QStringList lines;

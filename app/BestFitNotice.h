@@ -1,14 +1,12 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <cstdint>
 #include <optional>
 
 #include "analysis/Notices.h"
+#include "app/BackgroundJob.h"
 
 class QAction;
-class QThread;
 
 namespace ostrevy {
 
@@ -34,7 +32,7 @@ class BestFitNotice : public QObject {
   // The analysis of the fit shown, once it has arrived.
   const std::optional<FitNotices>& Found() const { return found_; }
   // True while a search for the fit shown runs.
-  bool Running() const { return running_; }
+  bool Running() const { return job_.Running(); }
   // The window that shows the best fit's eight fields (opened by the notice's button).
   void ShowFields();
 
@@ -44,14 +42,12 @@ class BestFitNotice : public QObject {
 
  private:
   void Restart();
-  void Arrived(std::uint64_t generation, std::optional<FitNotices> found);
+  void Arrived(std::optional<FitNotices> found);
 
   FitView& form_;
   QAction* showFields_;
-  std::uint64_t generation_ = 0;
-  bool running_ = false;
   std::optional<FitNotices> found_;
-  QList<QPointer<QThread>> threads_;
+  BackgroundJob job_;
 };
 
 }  // namespace ostrevy

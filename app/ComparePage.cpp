@@ -23,8 +23,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QThread>
-#include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -136,13 +134,6 @@ QString CommentLine(QString text) {
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return QStringLiteral("# ") + text + QLatin1Char('\n');
 }
-
-// What the worker thread hands back; read by the page once the thread ended.
-struct WorkerResult {
-  std::optional<Comparison> comparison;
-  std::atomic<int> done{0};
-  std::atomic<int> total{0};
-};
 
 }  // namespace
 
@@ -330,13 +321,7 @@ void ComparePage::ShowLegendsWhereTheyFit() {
   }
 }
 
-ComparePage::~ComparePage() {
-  if (worker_) {
-    cancel_->store(true);
-    worker_->wait();
-    delete worker_;
-  }
-}
+ComparePage::~ComparePage() = default;  // the job cancels and joins its threads
 
 void ComparePage::SetSample(std::vector<extended> sorted, const FitStart& start) {
   if (sorted == sample_ && start.A == start_.A && start.M == start_.M && start.B == start_.B &&
@@ -352,17 +337,15 @@ void ComparePage::SetSample(std::vector<extended> sorted, const FitStart& start)
   Redraw();
   status_->setText(sample_.empty() ? QStringLiteral("No sample: read an ordered data file first")
                                    : QStringLiteral("%1 values; press Compare").arg(sample_.size()));
-  SetBusy(worker_ != nullptr);
+  SetBusy(job_.Busy());
 }
 
 void ComparePage::Start() {
-  if (worker_) return;
+  if (job_.Busy()) return;
   // The start as typed now; another start than the shown result's drops that.
   FollowForm();
   if (sample_.empty()) return;
   const quint64 generation = ++generation_;
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
-  auto shared = std::make_shared<WorkerResult>();
   const std::vector<extended> sample = sample_;
   // Typed bounds that do not enclose the sample give way to the data's start
   // (the fixed-bounds rows then fit on the data's bounds); the page says so.
@@ -371,57 +354,46 @@ void ComparePage::Start() {
   fromData_ = chosen.FromData;
   const int replicates = replicates_->value();
   const auto seed = static_cast<std::uint64_t>(seed_->value());
-  const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
-  shared->total = 6;
-  worker_ = QThread::create([sample, start, replicates, seed, cancel, shared] {
+  const auto work = [sample, start, replicates, seed](const BackgroundJob::Control& control) {
     FitWorkspace workspace;
     LoadSample(workspace.Store, sample);
-    std::optional<Comparison> c = CompareModels(start, workspace, cancel.get());
-    shared->done = 6;
+    std::optional<Comparison> c = CompareModels(start, workspace, control.CancelFlag());
+    control.Progress(6, 6);
     if (c && replicates > 0) {
       BootstrapRequest request;
       request.Replicates = replicates;
       request.Seed = seed;
-      request.Cancel = cancel.get();
-      request.Progress = [shared](int done, int total) {
-        shared->total = 6 + total;
-        shared->done = 6 + done;
-      };
+      request.Cancel = control.CancelFlag();
+      request.Progress = [&control](int done, int total) { control.Progress(6 + done, 6 + total); };
       if (!AddBootstrapPValues(*c, request)) c.reset();
     }
-    if (!cancel->load()) shared->comparison = std::move(c);
-  });
-  // Progress from the worker's counters, read on this thread.
-  auto* timer = new QTimer(worker_);
-  timer->setInterval(100);
-  connect(timer, &QTimer::timeout, this, [this, shared] {
-    progress_->setMaximum(std::max(1, shared->total.load()));
-    progress_->setValue(shared->done.load());
-  });
-  connect(worker_, &QThread::finished, this, [this, generation, shared, timer] {
-    timer->stop();
-    QThread* ended = worker_;
-    worker_ = nullptr;
-    ended->deleteLater();
-    const bool current = generation == generation_ && shared->comparison && !cancel_->load();
-    if (current) Show(std::move(*shared->comparison));
-    SetBusy(false);
-    if (!current && generation == generation_) status_->setText(QStringLiteral("Cancelled"));
-    emit Finished(current);
-  });
+    return c;
+  };
+  BackgroundJob::Hooks hooks;
+  hooks.Progress = [this](int done, int total) {
+    progress_->setMaximum(std::max(1, total));
+    progress_->setValue(done);
+  };
+  hooks.Ended = [this, generation](bool shown) {
+    SetBusy(job_.Busy());
+    if (!shown && generation == generation_) status_->setText(QStringLiteral("Cancelled"));
+    emit Finished(shown);
+  };
   progress_->setRange(0, 6);
   progress_->setValue(0);
   status_->setText(replicates > 0 ? QStringLiteral("Fitting the six models, then %1 bootstrap replicates each...")
                                         .arg(replicates)
                                   : QStringLiteral("Fitting the six models..."));
+  job_.Start(
+      work,
+      [this](std::optional<Comparison> comparison) {
+        if (comparison) Show(std::move(*comparison));
+      },
+      std::move(hooks));
   SetBusy(true);
-  timer->start();
-  worker_->start();
 }
 
-void ComparePage::Cancel() {
-  if (worker_ && cancel_) cancel_->store(true);
-}
+void ComparePage::Cancel() { job_.Cancel(); }
 
 void ComparePage::SetBusy(bool busy) {
   startButton_->setEnabled(!busy && !sample_.empty());

@@ -1,13 +1,13 @@
 #pragma once
 #include <QString>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "analysis/Comparison.h"
+#include "app/BackgroundJob.h"
 
 class QChartView;
 class QLabel;
@@ -17,7 +17,6 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
-class QThread;
 
 namespace ostrevy {
 
@@ -54,7 +53,7 @@ class ComparePage : public QWidget {
   void Start();
   // Stops the running comparison; nothing of it is shown.
   void Cancel();
-  bool Busy() const { return worker_ != nullptr; }
+  bool Busy() const { return job_.Busy(); }
 
   // The comparison shown, if any.
   const std::optional<Comparison>& Result() const { return result_; }
@@ -105,8 +104,7 @@ class ComparePage : public QWidget {
   quint64 generation_ = 0;
   std::optional<Comparison> result_;
 
-  QThread* worker_ = nullptr;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  BackgroundJob job_;
 
   QPushButton* startButton_;
   QPushButton* cancelButton_;

@@ -1,7 +1,5 @@
 #include "app/UncertaintyPage.h"
 
-#include "engine/WorkCancel.h"
-
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -38,14 +36,10 @@
 
 namespace ostrevy {
 
-// One run of the bootstrap on its own thread. The page owns it; the thread
-// writes `result` or `error` and then posts the end to the page.
+// What one run of the bootstrap hands back: its result, or why it has none.
 struct UncertaintyPage::Job {
-  std::atomic<bool> cancel{false};
-  std::atomic<int> shownPercent{-1};
   std::unique_ptr<BootstrapResult> result;
   QString error;
-  std::thread thread;
 };
 
 namespace {
@@ -166,7 +160,7 @@ UncertaintyPage::UncertaintyPage(FitView& form) : UncertaintyPage(static_cast<QW
   follow();
 }
 
-UncertaintyPage::~UncertaintyPage() { StopJob(); }
+UncertaintyPage::~UncertaintyPage() = default;  // the job cancels and joins its thread
 
 bool UncertaintyPage::eventFilter(QObject* watched, QEvent* event) {
   // Ctrl+C in the table copies the table.
@@ -197,7 +191,7 @@ void UncertaintyPage::Clear() {
 }
 
 void UncertaintyPage::Run() {
-  if (!haveFit_ || job_) return;
+  if (!haveFit_ || job_.Running()) return;
   BootstrapOptions options;
   options.Replicates = replicates_->value();
   options.Level = static_cast<extended>(level_->value()) / 100;
@@ -211,41 +205,35 @@ void UncertaintyPage::Run() {
 
   // The previous run's intervals stay on show until this run has finished,
   // so a cancelled or failed run loses nothing.
-  auto job = std::make_shared<Job>();
-  job_ = job;
   progress_->setRange(0, 100);
   progress_->setValue(0);
   status_->setText(QStringLiteral("Running %1 replicates...").arg(options.Replicates));
-  UpdateControls();
 
-  // The thread reads its own copies and posts to the page, which outlives it:
-  // the page joins the thread before it goes.
-  job->thread = std::thread([this, job, options, choice = choice_, start = start_, sample = sample_] {
-    ReplicateControl control;
-    control.Cancel = &job->cancel;
-    control.Progress = [this, job](int done, int total) {
-      const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
-      if (job->shownPercent.exchange(percent) == percent) return;
-      // Runs on the page's thread; dropped when the page is gone.
-      QMetaObject::invokeMethod(
-          this, [this, job, percent] {
-            if (job == job_) progress_->setValue(percent);
-          },
-          Qt::QueuedConnection);
-    };
+  // The work reads its own copies; the job cancels and joins it before the
+  // page goes.
+  const auto work = [options, choice = choice_, start = start_, sample = sample_](const BackgroundJob::Control& control) {
+    ReplicateControl replicates;
+    replicates.Cancel = control.CancelFlag();
+    replicates.Progress = [&control](int done, int total) { control.Progress(done, total); };
+    Job job;
     try {
-      // Cancel also stops the sample's own fit, not only the replicates.
-      const CancelScope scope(&job->cancel);
-      job->result = std::make_unique<BootstrapResult>(RunBootstrap(choice, start, sample, options, control));
+      // The job's flag also stops the sample's own fit, not only the replicates.
+      job.result = std::make_unique<BootstrapResult>(RunBootstrap(choice, start, sample, options, replicates));
     } catch (const std::exception& e) {
-      job->error = QString::fromUtf8(e.what());
+      job.error = QString::fromUtf8(e.what());
     }
-    QMetaObject::invokeMethod(this, [this, job] { Finished(job); }, Qt::QueuedConnection);
-  });
+    return std::make_shared<Job>(std::move(job));
+  };
+  BackgroundJob::Hooks hooks;
+  hooks.Progress = [this](int done, int total) {
+    progress_->setValue(static_cast<int>(static_cast<long long>(done) * 100 / std::max(1, total)));
+  };
+  job_.Start(work, [this](const std::shared_ptr<Job>& job) { Finished(job); }, std::move(hooks));
+  UpdateControls();
 }
 
 void UncertaintyPage::Cancel() {
-  if (!job_) return;
+  if (!job_.Running()) return;
   StopJob();
   progress_->setValue(0);
   status_->setText(CancelledText());
@@ -258,19 +246,11 @@ QString UncertaintyPage::CancelledText() const {
                  : QStringLiteral("Cancelled: no intervals.");
 }
 
-// Cancels the running job and waits for its thread: only the fit in flight
-// on each worker finishes. Its posted end finds another job and is ignored.
-void UncertaintyPage::StopJob() {
-  if (!job_) return;
-  job_->cancel = true;
-  if (job_->thread.joinable()) job_->thread.join();
-  job_.reset();
-}
+// Cancels the running job: its fits stop at their next poll, and its end is
+// never taken for a result.
+void UncertaintyPage::StopJob() { job_.Cancel(); }
 
 void UncertaintyPage::Finished(const std::shared_ptr<Job>& job) {
-  if (job != job_) return;  // stopped and replaced meanwhile
-  job->thread.join();
-  job_.reset();
   progress_->setValue(100);
   // A run without a result leaves the previous one on show, and says so.
   const QString kept = result_ ? QStringLiteral(" The previous run's intervals stay on show.") : QString();
@@ -443,7 +423,7 @@ QString UncertaintyPage::TableText() const {
 void UncertaintyPage::CopyTable() const { QGuiApplication::clipboard()->setText(TableText()); }
 
 void UncertaintyPage::UpdateControls() {
-  const bool running = job_ != nullptr;
+  const bool running = job_.Running();
   run_->setEnabled(haveFit_ && !running);
   cancel_->setEnabled(running);
   copy_->setEnabled(table_->rowCount() > 0);

@@ -1,11 +1,10 @@
 #pragma once
 #include <QWidget>
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "analysis/Bootstrap.h"
+#include "app/BackgroundJob.h"
 
 class QChartView;
 class QComboBox;
@@ -47,7 +46,7 @@ class UncertaintyPage : public QWidget {
   // No fit (a new sample was read).
   void Clear();
 
-  bool Running() const { return job_ != nullptr; }
+  bool Running() const { return job_.Running(); }
   // The last finished bootstrap, when the page shows one.
   const BootstrapResult* Result() const { return result_.get(); }
   // The table as tab-separated lines with a header line.
@@ -89,7 +88,7 @@ class UncertaintyPage : public QWidget {
   ModelChoice choice_ = ModelChoice::FixedTriangular;
   FitStart start_;
   std::vector<extended> sample_;
-  std::shared_ptr<Job> job_;
+  BackgroundJob job_;
   std::unique_ptr<BootstrapResult> result_;
 };
 

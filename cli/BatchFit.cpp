@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <memory>
@@ -12,11 +13,14 @@
 #include <string_view>
 #include <thread>
 
+#include "analysis/Replicates.h"
+
 #include "analysis/Notices.h"
 #include "cli/JsonText.h"
 #include "cli/StandardStreams.h"
 #include "command/Vocabulary.h"
 #include "engine/Faults.h"
+#include "engine/WorkCancel.h"
 #include "text/MessageText.h"
 
 namespace ostrevy {
@@ -219,71 +223,63 @@ int RunBatch(const BatchJob& job, std::ostream& out, std::ostream& err) {
   const std::size_t count = files.size();
   // More threads than cores or files only wait for each other.
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min({static_cast<std::size_t>(job.Jobs), cores, count});
-  // Rows in flight are bounded: a thread starts file i only once row
-  // i - window has been written, so a slow file holds back a few rows, never
-  // the whole list, and row i always finds slot i % window free.
-  const std::size_t window = 4 * std::max<std::size_t>(threads, 1) + 16;
+  const std::size_t threads = std::min({static_cast<std::size_t>(job.Jobs), cores, std::max<std::size_t>(count, 1)});
+  // Rows in flight are bounded: file i is fitted only once row i - window has
+  // been written, so a slow file holds back a few rows, never the whole list,
+  // and row i always finds slot i % window free. The lowest file not yet
+  // written never waits, so the batch always moves on.
+  const std::size_t window = 4 * threads + 16;
   std::vector<std::optional<BatchRow>> slots(window);
-  std::size_t next = 0, written = 0;
-  bool stop = false;
+  std::size_t written = 0;
+  bool allOk = true;
   std::mutex mutex;
   std::condition_variable changed;
-
-  const auto work = [&] {
-    const auto workspace = std::make_unique<FitWorkspace>();
-    for (;;) {
-      std::size_t i;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= count || next < written + window; });
-        if (stop || next >= count) return;
-        i = next++;
-      }
-      const std::string path(files[i]);
-      BatchRow row;
-      try {
-        row = FitFile(path, job.Choice, job.Start, *workspace);
-      } catch (const std::exception& error) {
-        row = BatchRow{};
-        row.File = path;
-        row.Status = RowStatus::Error;
-        row.Message = error.what();
-      }
-      const std::lock_guard lock(mutex);
-      slots[i % window] = std::move(row);
-      changed.notify_all();
-    }
-  };
-  std::vector<std::jthread> pool;
-  pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  // Set when output fails: no further file starts, the fits under way stop.
+  std::atomic<bool> stop{false};
 
   // Rows go out in input order, each flushed as soon as it and every row
   // before it are done; an output that fails stops the batch.
   WriteHeader(job.Format, out);
-  bool allOk = true;
-  bool outputFailed = !FlushStandardOutput(out, err);
-  for (std::size_t i = 0; i < count && !outputFailed; ++i) {
-    BatchRow row;
+  if (!FlushStandardOutput(out, err)) return kExitOutputFailed;
+  bool outputFailed = false;
+
+  ReplicateControl control;
+  control.Threads = static_cast<int>(threads);
+  control.Cancel = &stop;
+  const auto fitOne = [&](int index, FitWorkspace& workspace, std::mt19937_64&) {
+    const auto i = static_cast<std::size_t>(index);
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[i % window].has_value(); });
-      row = std::move(*slots[i % window]);
-      slots[i % window].reset();
-      written = i + 1;
+      changed.wait(lock, [&] { return stop.load() || i < written + window; });
+      if (stop.load()) return;
     }
-    changed.notify_all();
-    WriteRow(job.Format, row, out);
-    if (row.Status != RowStatus::Ok) allOk = false;
-    outputFailed = !FlushStandardOutput(out, err);
-  }
-  {
+    const std::string path(files[i]);
+    BatchRow row;
+    try {
+      row = FitFile(path, job.Choice, job.Start, workspace);
+    } catch (const WorkCancelled&) {
+      throw;  // the batch stops
+    } catch (const std::exception& error) {
+      row = BatchRow{};
+      row.File = path;
+      row.Status = RowStatus::Error;
+      row.Message = error.what();
+    }
+    // This row, and the rows after it that were waiting for it, go out now.
     const std::lock_guard lock(mutex);
-    stop = true;
-  }
-  changed.notify_all();
-  pool.clear();  // joins
+    slots[i % window] = std::move(row);
+    while (!outputFailed && written < count && slots[written % window]) {
+      std::optional<BatchRow>& ready = slots[written % window];
+      WriteRow(job.Format, *ready, out);
+      if (ready->Status != RowStatus::Ok) allOk = false;
+      ready.reset();
+      ++written;
+      outputFailed = !FlushStandardOutput(out, err);
+    }
+    if (outputFailed) stop = true;
+    changed.notify_all();
+  };
+  RunReplicates(static_cast<int>(count), control, fitOne);
   if (outputFailed) return kExitOutputFailed;
   return allOk ? 0 : 1;
 }
