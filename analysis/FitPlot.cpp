@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "analysis/ProbabilityPlots.h"
 
 namespace ostrevy {
 
@@ -81,6 +80,14 @@ extended DensityCeiling(const FittedDistribution& fit, const Histogram& histogra
   if (fit.M < fit.B) top = std::max(top, DensityRightOfM(fit));
   if (!(top > 0) || !std::isfinite(top)) top = 1 / (fit.B - fit.A);
   return top * 1.1L;
+}
+
+extended CappedDensityCeiling(const FittedDistribution& fit, const Histogram& histogram) {
+  const extended ceiling = DensityCeiling(fit, histogram);
+  extended top = 0;
+  for (const extended h : histogram.Heights) top = std::max(top, h);
+  if (!(top > 0) || !std::isfinite(top)) return ceiling;
+  return std::min(ceiling, kDensityCapMultiple * top);
 }
 
 extended NiceTickInterval(extended span, int ticks) {

@@ -47,6 +47,12 @@ std::vector<PlotPoint> DensityCurve(const FittedDistribution& fit, int steps, ex
 // makes the density unbounded at a bound; the picture cuts it there.
 extended DensityCeiling(const FittedDistribution& fit, const Histogram& histogram);
 
+// The top of the density axis: DensityCeiling, but never above
+// kDensityCapMultiple times the histogram's tallest bar, so a spike of the
+// fitted density does not flatten the histogram out of sight.
+constexpr extended kDensityCapMultiple = 3;
+extended CappedDensityCeiling(const FittedDistribution& fit, const Histogram& histogram);
+
 // A tick interval of 1, 2, 2.5 or 5 times a power of ten that cuts `span`
 // into about `ticks` parts (at most ticks + 1 of them, at least ticks / 2).
 extended NiceTickInterval(extended span, int ticks);

@@ -28,10 +28,8 @@ struct FitStatistics {
 // `sorted` ascending and not empty.
 FitStatistics GoodnessOfFit(const FittedDistribution& fit, std::span<const extended> sorted);
 
-// 1 - Cdf(fit, x), formed without the cancellation of 1 - Cdf in the right tail.
-extended UpperTail(const FittedDistribution& fit, extended x);
-// Cdf(fit, x), formed so that it keeps its digits when small on either piece.
-extended LowerTail(const FittedDistribution& fit, extended x);
+// The tails of the fitted distribution (UpperTail, LowerTail, TailsAt) are in
+// analysis/FittedDistribution.h.
 
 // The number of parameters a model choice estimates: triangular 1 (m), TSP 2,
 // GTSP 3, UTSP 4; with the bounds estimated triangular 3, TSP 4.

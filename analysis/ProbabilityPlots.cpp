@@ -31,14 +31,6 @@ std::vector<PlotPoint> QuantilePoints(const FittedDistribution& fit, const std::
   return points;
 }
 
-extended CappedDensityCeiling(const FittedDistribution& fit, const Histogram& histogram) {
-  const extended ceiling = DensityCeiling(fit, histogram);
-  extended top = 0;
-  for (const extended h : histogram.Heights) top = std::max(top, h);
-  if (!(top > 0) || !std::isfinite(top)) return ceiling;
-  return std::min(ceiling, kDensityCapMultiple * top);
-}
-
 std::vector<DensityCut> DensityCuts(const FittedDistribution& fit, int steps, extended ceiling) {
   const std::vector<PlotPoint> curve = DensityCurve(fit, steps, std::numeric_limits<extended>::infinity());
   std::vector<DensityCut> cuts;

@@ -7,8 +7,9 @@
 
 namespace ostrevy {
 
-// The figures behind the fit view's P-P and Q-Q pages and its capped density
-// axis. Samples are sorted ascending.
+// The figures behind the fit view's P-P and Q-Q pages and the marks where a
+// density leaves the chart (the density axis is analysis/FitPlot.h's).
+// Samples are sorted ascending.
 
 // The plotting position of the i-th of `count` ordered values (i from 1):
 // (i - c) / (count + 1 - 2c), with c = 3/8 up to 10 values and 1/2 above.
@@ -21,12 +22,6 @@ std::vector<PlotPoint> ProbabilityPoints(const FittedDistribution& fit, const st
 // Q-Q: the fitted quantile (Quantile, analysis/Quantile.h) at each value's plotting position (X) against the
 // value itself (Y).
 std::vector<PlotPoint> QuantilePoints(const FittedDistribution& fit, const std::vector<extended>& sorted);
-
-// The top of the density axis: DensityCeiling, but never above
-// kDensityCapMultiple times the histogram's tallest bar, so a spike of the
-// fitted density does not flatten the histogram out of sight.
-constexpr extended kDensityCapMultiple = 3;
-extended CappedDensityCeiling(const FittedDistribution& fit, const Histogram& histogram);
 
 // Where the fitted density rises above `ceiling`: X is the first curve point
 // above it (the point where the drawn curve leaves the chart) and Peak the

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "analysis/FittedDistribution.h"
 #include "analysis/GoodnessOfFit.h"
-#include "analysis/Quantile.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -27,13 +27,11 @@ struct Pieces {
 };
 
 Pieces PiecesOf(const FittedDistribution& fit) {
-  const extended width = fit.B - fit.A;
-  const extended m = std::clamp((fit.M - fit.A) / width, 0.0L, 1.0L);
-  const extended mc = std::clamp((fit.B - fit.M) / width, 0.0L, 1.0L);
-  const extended w = fit.N1 * fit.N3 / (fit.Alpha * m * fit.N3 + mc * fit.N1);
+  const extended w = UnitShapeOf(fit).W;
+  const PieceMasses masses = PieceMassesOf(fit);
   Pieces p;
-  p.left = {fit.M > fit.A ? w * fit.Alpha * m / fit.N1 : 0.0L, fit.M - fit.A, fit.N1, w * fit.Alpha};
-  p.right = {fit.M < fit.B ? w * mc / fit.N3 : 0.0L, fit.B - fit.M, fit.N3, w};
+  p.left = {masses.Left, fit.M - fit.A, fit.N1, w * fit.Alpha};
+  p.right = {masses.Right, fit.B - fit.M, fit.N3, w};
   return p;
 }
 

@@ -144,38 +144,22 @@ void FitPage::Redraw() {
   parameters_->setText(current ? ParameterLine(*current) : QString());
   parameters_->setVisible(current != nullptr);
 
-  // The data's scale: the support of every fit drawn, widened to the sample.
-  extended lo = 0, hi = 1;
-  bool any = false;
-  const auto widen = [&](extended from, extended to) {
-    lo = any ? std::min(lo, from) : from;
-    hi = any ? std::max(hi, to) : to;
-    any = true;
-  };
-  if (!sample.empty()) widen(sample.front(), sample.back());
-  if (fit) widen(fit->A, fit->B);
-  if (current) {
-    for (const auto& overlay : form_.Overlays()) widen(overlay.Fit.A, overlay.Fit.B);
+  // One frame (analysis/FitPlot.h) for the sample, the fit and its overlays,
+  // as the Compare page and the report draw theirs; the fit sets the density
+  // axis. Drawn coordinates are the frame's (scaled only beyond a double's range).
+  std::vector<FittedDistribution> fits;
+  if (fit) {
+    fits.push_back(*fit);
+    for (const auto& overlay : form_.Overlays()) fits.push_back(overlay.Fit);
   }
-  if (!(hi > lo)) {
-    // One value alone: a unit-wide view around it, at its own scale.
-    const extended half = std::max(std::fabs(lo), 1.0L) / 2;
-    lo -= half;
-    hi += half;
-  }
-  const extended margin = (hi - lo) / 50;
-  const double left = static_cast<double>(lo - margin);
-  const double right = static_cast<double>(hi + margin);
-  const extended xTick = NiceTickInterval(hi - lo, 8);
-
-  // Upper chart: histogram of densities, the fitted density, overlays.
-  const Histogram histogram = SampleHistogram(sample, HistogramBinCount(static_cast<int>(sample.size())),
-                                              fit ? (fit->B - fit->A) / 50 : (hi - lo) / 50);
-  extended top = 0;
-  for (const extended h : histogram.Heights) top = std::max(top, h);
-  const extended rawCeiling = fit ? CappedDensityCeiling(*fit, histogram) : (top > 0 ? top * 1.1L : 1);
-  const extended densityTick = NiceTickInterval(rawCeiling, 5);
-  const extended ceiling = RoundUpTo(rawCeiling, densityTick);
+  const PlotFrame frame = MakePlotFrame(sample, fits, 1);
+  const QString xTitle = QStringLiteral("x") + QString::fromStdString(ScaleNote(frame.Scale));
+  const double left = static_cast<double>(frame.Lo);
+  const double right = static_cast<double>(frame.Hi);
+  const extended xTick = frame.XTick;
+  const Histogram& histogram = frame.Bars;
+  const extended densityTick = frame.DensityTick;
+  const extended ceiling = frame.DensityTop;
 
   auto* upper = new QChart;
   if (histogram.Bins() > 0) {
@@ -184,7 +168,7 @@ void FitPage::Redraw() {
   }
   if (fit) {
     auto* density = MakeLine(QStringLiteral("Fitted density"), QStringLiteral("FittedDensity"),
-                             DensityCurve(*fit, kCurveSteps, ceiling));
+                             DensityCurve(frame.Fits[0], kCurveSteps, ceiling));
     density->setPen(QPen(kFitLine, 2));
     upper->addSeries(density);
   }
@@ -192,12 +176,12 @@ void FitPage::Redraw() {
   if (fit) {
     for (auto it = form_.Overlays().begin(); it != form_.Overlays().end(); ++it, ++colour) {
       auto* curve = MakeLine(it->Label, QStringLiteral("OverlayDensity:") + it.key(),
-                             DensityCurve(it->Fit, kCurveSteps, ceiling));
+                             DensityCurve(frame.Fits[1 + colour], kCurveSteps, ceiling));
       curve->setPen(QPen(kOverlayColours[colour % 3], 2, Qt::DashLine));
       upper->addSeries(curve);
     }
     // Where the fitted density leaves the chart: a mark at the top edge.
-    const std::vector<DensityCut> cuts = DensityCuts(*fit, kCurveSteps, ceiling);
+    const std::vector<DensityCut> cuts = DensityCuts(frame.Fits[0], kCurveSteps, ceiling);
     if (!cuts.empty()) {
       auto* marks = new QScatterSeries;
       marks->setObjectName(QStringLiteral("DensityCut"));
@@ -222,7 +206,7 @@ void FitPage::Redraw() {
     upper->setTitle(sample.empty() ? QStringLiteral("No sample: read an ordered data file")
                                    : QStringLiteral("No fit of this sample yet: press Estimate"));
   }
-  auto* x1 = MakeAxis(QStringLiteral("x"), left, right, xTick);
+  auto* x1 = MakeAxis(xTitle, left, right, xTick);
   // The top a hair above the last tick, so that tick keeps its label.
   auto* y1 = MakeAxis(QStringLiteral("Density"), 0, static_cast<double>(ceiling) * (1 + 1e-9), densityTick);
   upper->addAxis(x1, Qt::AlignBottom);
@@ -233,24 +217,25 @@ void FitPage::Redraw() {
   // Lower chart: the empirical distribution function and the fitted ones.
   auto* lower = new QChart;
   if (fit) {
-    auto* fitted = MakeLine(QStringLiteral("Fitted"), QStringLiteral("FittedCdf"), CdfCurve(*fit, kCurveSteps));
+    auto* fitted = MakeLine(QStringLiteral("Fitted"), QStringLiteral("FittedCdf"), CdfCurve(frame.Fits[0], kCurveSteps));
     fitted->setPen(QPen(kFitLine, 2));
     lower->addSeries(fitted);
     colour = 0;
     for (auto it = form_.Overlays().begin(); it != form_.Overlays().end(); ++it, ++colour) {
-      auto* curve = MakeLine(it->Label, QStringLiteral("OverlayCdf:") + it.key(), CdfCurve(it->Fit, kCurveSteps));
+      auto* curve =
+          MakeLine(it->Label, QStringLiteral("OverlayCdf:") + it.key(), CdfCurve(frame.Fits[1 + colour], kCurveSteps));
       curve->setPen(QPen(kOverlayColours[colour % 3], 2, Qt::DashLine));
       lower->addSeries(curve);
     }
   }
   if (!sample.empty()) {
     auto* empirical = MakeLine(QStringLiteral("Empirical"), QStringLiteral("EmpiricalCdf"),
-                               EmpiricalCdf(sample, lo - margin, hi + margin));
+                               EmpiricalCdf(frame.Sample, frame.Lo, frame.Hi));
     empirical->setPen(QPen(kSampleLine, 1.5));
     lower->addSeries(empirical);  // the staircase over the curves
   }
   lower->setTitle(QStringLiteral("Distribution function"));
-  auto* x2 = MakeAxis(QStringLiteral("x"), left, right, xTick);
+  auto* x2 = MakeAxis(xTitle, left, right, xTick);
   auto* y2 = MakeAxis(QStringLiteral("Probability"), 0, 1.05, 0.2L);
   lower->addAxis(x2, Qt::AlignBottom);
   lower->addAxis(y2, Qt::AlignLeft);

@@ -113,6 +113,27 @@ TEST(FittedDistribution, DensityValues) {
   }
 }
 
+// Every function reads the same unit shape: the piece masses are the two
+// tails at M, add up to 1, and the quantile at the left mass is M.
+TEST(FittedDistribution, OneUnitShapeBehindPiecesTailsAndQuantile) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FittedDistribution& f = c.fit;
+    const PieceMasses pieces = PieceMassesOf(f);
+    const UnitShape shape = UnitShapeOf(f);
+    EXPECT_NEAR(static_cast<double>(shape.M + shape.MC), 1, 1e-15);
+    EXPECT_NEAR(static_cast<double>(pieces.Left + pieces.Right), 1, 1e-15);
+    if (f.A < f.M && f.M < f.B) {
+      const Tails atM = TailsAt(f, f.M);
+      EXPECT_EQ(atM.Lower, pieces.Left);
+      EXPECT_EQ(Cdf(f, f.M), pieces.Left);
+      EXPECT_NEAR(static_cast<double>(atM.Upper), static_cast<double>(pieces.Right), 1e-15);
+      EXPECT_NEAR(static_cast<double>(Quantile(f, pieces.Left)), static_cast<double>(f.M),
+                  1e-12 * static_cast<double>(f.B - f.A));
+    }
+  }
+}
+
 TEST(FitPlot, HistogramBinCount) {
   const struct {
     int count, bins;
