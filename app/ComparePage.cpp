@@ -148,7 +148,7 @@ ComparePage::ComparePage(QWidget* parent) : QWidget(parent) {
   startButton_->setObjectName(QStringLiteral("CompareButton"));
   replicates_ = new QSpinBox(this);
   replicates_->setObjectName(QStringLiteral("Replicates"));
-  replicates_->setRange(0, 100000);
+  replicates_->setRange(0, kMaxComparisonReplicates);
   replicates_->setSingleStep(100);
   replicates_->setToolTip(QStringLiteral("Bootstrap replicates for p-values (0: none)"));
   seed_ = new QSpinBox(this);

@@ -29,6 +29,7 @@
 
 #include "analysis/FitPlot.h"
 #include "analysis/Notices.h"
+#include "command/Vocabulary.h"
 #include "app/ChartSupport.h"
 #include "app/CopyKey.h"
 #include "app/FitWindow.h"
@@ -68,7 +69,7 @@ UncertaintyPage::UncertaintyPage(QWidget* parent) : QWidget(parent) {
 
   replicates_ = new QSpinBox(this);
   replicates_->setObjectName(QStringLiteral("Replicates"));
-  replicates_->setRange(10, 1000000);
+  replicates_->setRange(10, kMaxIntervalReplicates);
   replicates_->setValue(1000);
   level_ = new QDoubleSpinBox(this);
   level_->setObjectName(QStringLiteral("Level"));
