@@ -29,7 +29,7 @@ ParsedStart ParseStart(const FitStart& start, ModelChoice choice) {
   input.TextN = start.N;
   SelectModel(choice, input);
   FitOutcome collected;
-  CollectingView view(collected);
+  OutcomeView view(collected);
   ParsedStart parsed;
   parsed.Values = ParseStartTexts(input, view);
   parsed.Messages = std::move(collected.Messages);
