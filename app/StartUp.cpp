@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,12 @@ QString ParseArguments(const QCoreApplication& app) {
 void ShowMainWindow(WindowSet& forms, const QString& dataFile) {
   forms.MainForm->show();
   if (!dataFile.isEmpty()) forms.MainForm->OpenDataFile(dataFile);
+}
+
+void UseProgramNumberFormat() {
+  QLocale numbers = QLocale::c();
+  numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+  QLocale::setDefault(numbers);
 }
 
 }  // namespace ostrevy

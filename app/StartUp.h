@@ -33,4 +33,8 @@ QString ParseArguments(const QCoreApplication& app);
 // same messages.
 void ShowMainWindow(WindowSet& forms, const QString& dataFile);
 
+// Every widget shows and reads numbers as the data file and the edits do
+// ("." as the decimal point, no group separator), whatever the user's locale.
+void UseProgramNumberFormat();
+
 }  // namespace ostrevy

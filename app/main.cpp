@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   ostrevy::ToolkitDialogs dialogs;
   OstrevyApplication app(argc, argv, dialogs);
   const QString dataFile = ostrevy::ParseArguments(app);
+  ostrevy::UseProgramNumberFormat();
   ostrevy::RegisterFontSubstitutes();
   ostrevy::WindowSet forms(dialogs);
   ostrevy::ShowMainWindow(forms, dataFile);

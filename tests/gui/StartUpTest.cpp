@@ -2,10 +2,13 @@
 // file is read as "Read Ordered Data File" reads it, and a file that cannot be
 // read shows its message over a window that opens all the same.
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "WindowFixture.h"
 #include "app/StartUp.h"
+#include "app/UncertaintyPage.h"
 
 using namespace ostrevy;
 
@@ -16,6 +19,7 @@ class StartUpTest : public WindowFixture {
   void cleanup() { TearDownWindow(); }
   void dataFileAtStart_data();
   void dataFileAtStart();
+  void numbersIgnoreTheLocale();
 };
 
 void StartUpTest::dataFileAtStart_data() {
@@ -48,6 +52,23 @@ void StartUpTest::dataFileAtStart() {
   QCOMPARE(Window()->windowTitle(), errors.isEmpty() ? "Ostrevy - " + QFileInfo(name).fileName() : QString("Ostrevy"));
   // The edits hold the start values: the window was activated as usual.
   QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString("    2.00"));
+}
+
+// Under a German locale the fit view's boxes would show "95,0 %" while every
+// edit reads "1.5"; the program's number format keeps "." everywhere.
+void StartUpTest::numbersIgnoreTheLocale() {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  UseProgramNumberFormat();
+  UncertaintyPage page;
+  auto* level = page.findChild<QDoubleSpinBox*>(QStringLiteral("Level"));
+  QVERIFY(level);
+  QCOMPARE(level->text(), QStringLiteral("95.0 %"));
+  auto* replicates = page.findChild<QSpinBox*>(QStringLiteral("Replicates"));
+  QVERIFY(replicates);
+  replicates->setValue(20000);
+  QCOMPARE(replicates->text(), QStringLiteral("20000"));
+  QLocale::setDefault(before);
 }
 
 int main(int argc, char** argv) {
