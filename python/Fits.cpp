@@ -71,7 +71,7 @@ void Raise(const Failure& failure) {
 
 std::optional<Failure> Load(FitWorkspace& workspace, const std::vector<extended>& values) {
   try {
-    LoadSample(workspace.Store, values);
+    LoadSample(workspace.Store, values, kMaxLargeSampleSize);
   } catch (const DataFileError& error) {
     return Failure{PyExc_ValueError, error.what()};
   }
@@ -90,7 +90,7 @@ std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, F
     if (path) {
       ReadSample(workspace.Store, *path, reading);
     } else {
-      LoadSample(workspace.Store, *values);
+      LoadSample(workspace.Store, *values, kMaxLargeSampleSize);
     }
   } catch (const DataFileError& error) {
     // A file that cannot be read is an OSError; values that no file could hold bad input.
@@ -183,7 +183,7 @@ void RegisterFits(py::module_& mod) {
       },
       py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = py::none(),
       py::arg("b") = py::none(), py::arg("m") = py::none(), py::arg("n") = py::none(),
-      "Fits one sample (any sequence of numbers, in any order; at most 10000 values).\n"
+      "Fits one sample (any sequence of numbers, in any order, of any length).\n"
       "model: triangular, tsp, gtsp or utsp; bounds: fixed (a and b are the support)\n"
       "or estimate (triangular and tsp only; a and b fix the scale). a, b, m, n are\n"
       "the starting solution as typed into the window: a str passes as typed, a number\n"

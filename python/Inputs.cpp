@@ -90,16 +90,17 @@ std::vector<extended> SampleValues(const py::handle& x, const std::string& conte
   if (py::isinstance<py::str>(x) || py::isinstance<py::bytes>(x)) {
     throw py::type_error(context + "expected a sequence of numbers, not a string");
   }
-  // Sizes are checked before anything is copied: a sample too large for the
-  // store is refused at once, whatever it would have cost to convert.
+  // Sizes are checked before anything is copied: a sample larger than any
+  // the engine takes (ostrevy-fit --large's cap) is refused at once,
+  // whatever it would have cost to convert.
   const auto tooMany = [&context](py::ssize_t size) {
-    return py::value_error(context + "a sample holds more than " + std::to_string(kMaxSampleSize) +
+    return py::value_error(context + "a sample holds more than " + std::to_string(kMaxLargeSampleSize) +
                            " values (" + std::to_string(size) + ")");
   };
   if (py::hasattr(x, "__len__")) {
     const py::ssize_t size = PyObject_Length(x.ptr());
     if (size < 0) PyErr_Clear();
-    if (size > kMaxSampleSize && !py::hasattr(x, "ndim")) throw tooMany(size);
+    if (size > kMaxLargeSampleSize && !py::hasattr(x, "ndim")) throw tooMany(size);
   }
   const py::module_ numpy = py::module_::import("numpy");
   py::array raw;
@@ -109,7 +110,7 @@ std::vector<extended> SampleValues(const py::handle& x, const std::string& conte
     throw py::type_error(context + "expected a sequence of numbers");
   }
   if (raw.ndim() != 1) throw py::value_error(context + "a sample is one-dimensional");
-  if (raw.size() > kMaxSampleSize) throw tooMany(raw.size());
+  if (raw.size() > kMaxLargeSampleSize) throw tooMany(raw.size());
   const char kind = raw.dtype().kind();
   if (kind == 'O') {
     // Objects: each must be a real number and no string.

@@ -66,6 +66,26 @@ def test_every_choice_gives_the_digits_of_ostrevy_fit(name):
         assert (from_file.best.texts if from_file.best else None) == best, (model, bounds)
 
 
+@pytest.mark.skipif("OSTREVY_FIT" not in os.environ, reason="ostrevy-fit is not built")
+def test_a_million_values_as_ostrevy_fit_large_reads_them(tmp_path):
+    # Values of the form k / 2^24, whose 24-digit texts are exact, so the
+    # file and the array hold the same numbers: the same fields, digit for digit.
+    k = np.sort(np.random.default_rng(11).integers(1, 2**24, size=10**6))
+    x = k / 2**24
+    path = tmp_path / "million.txt"
+    path.write_text("\n".join(f"{v:.24f}" for v in x) + "\n")
+    start = dict(a=0, m=0.5, b=1)
+    args = [os.environ["OSTREVY_FIT"], "--json", "--large", "--support", "fixed", "--model", "tsp"]
+    for name, value in start.items():
+        args += [f"--{name}", str(value)]
+    run = subprocess.run(args + [str(path)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    fields = json.loads(run.stdout)
+    r = ostrevy.fit(x[::-1], model="tsp", **start)
+    assert r.texts == {k: v["text"] for k, v in fields.items() if isinstance(v, dict) and "text" in v}
+    assert r.dist.cdf(0.5) == pytest.approx(0.5, abs=0.01)
+
+
 EIGHT = [0.1, 0.25, 0.3, 0.4, 0.45, 0.6, 0.75, 0.8]
 
 
@@ -124,7 +144,7 @@ def test_result_holds_the_estimates_on_the_datas_scale():
         ([5, 5, 5], dict(model="tsp", bounds="estimate", m=5, b=10), ostrevy.Refused, "at least two distinct values"),
         ([5, 5, 5], dict(model="tsp", m=5, b=10), ostrevy.ArithmeticFault, "Floating point division by zero"),
         ([0.5, float("inf")], dict(), ValueError, "Invalid numeric input"),
-        (np.full(10001, 0.5), dict(), ValueError, "more than 10000 values"),
+        (np.broadcast_to(0.5, 50_000_001), dict(), ValueError, "more than 50000000 values"),
         ([[0.2, 0.5], [0.6, 0.7]], dict(), ValueError, "one-dimensional"),
         (["x"], dict(), TypeError, "sequence of numbers"),
         ([0.5], dict(model="beta"), ValueError, "unknown model"),

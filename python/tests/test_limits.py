@@ -59,6 +59,16 @@ def test_ctrl_c_raises_keyboard_interrupt(call):
     assert child.returncode == 0
 
 
+class Endless:
+    """A sequence that says it is longer than any sample: refused by its length."""
+
+    def __len__(self):
+        return 10**12
+
+    def __getitem__(self, i):
+        return 0.5
+
+
 @pytest.mark.parametrize(
     "call, message",
     [
@@ -66,9 +76,10 @@ def test_ctrl_c_raises_keyboard_interrupt(call):
         (lambda x: ostrevy.compare(x, bootstrap=-1), r"from 0 \(none\) to 100000"),
         (lambda x: ostrevy.intervals(x, replicates=1000001), "from 1 to 1000000"),
         (lambda x: ostrevy.intervals(x, replicates=0), "from 1 to 1000000"),
-        (lambda x: ostrevy.fit([0.5] * 1000000), r"more than 10000 values \(1000000\)"),
-        (lambda x: ostrevy.fit(np.zeros(10**7)), r"more than 10000 values \(10000000\)"),
-        (lambda x: ostrevy.fit_many([np.zeros(10**6)] * 100), r"sample 0: a sample holds more than 10000 values"),
+        (lambda x: ostrevy.fit(Endless()), r"more than 50000000 values \(1000000000000\)"),
+        (lambda x: ostrevy.fit(np.broadcast_to(0.0, 10**9)), r"more than 50000000 values \(1000000000\)"),
+        (lambda x: ostrevy.fit_many([np.broadcast_to(0.0, 10**8)] * 100),
+         r"sample 0: a sample holds more than 50000000 values"),
     ],
 )
 def test_limits_are_refused_before_work(call, message):
