@@ -104,6 +104,15 @@ extended RoundUpTo(extended value, extended interval) {
   return std::ceil(value / interval * (1 - 1e-12L)) * interval;
 }
 
+int TickDecimals(extended interval) {
+  int decimals = 0;
+  for (extended scaled = interval; decimals < 12 && std::fabs(scaled - std::round(scaled)) > 1e-9L * scaled;
+       scaled *= 10) {
+    ++decimals;
+  }
+  return decimals;
+}
+
 std::vector<PlotPoint> CdfCurve(const FittedDistribution& fit, int steps) {
   std::vector<PlotPoint> points;
   points.reserve(steps + 1);

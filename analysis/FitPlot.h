@@ -60,6 +60,9 @@ extended NiceTickInterval(extended span, int ticks);
 // `value` rounded up to a whole multiple of `interval`.
 extended RoundUpTo(extended value, extended interval);
 
+// The decimals the labels of ticks `interval` apart need (at most 12).
+int TickDecimals(extended interval);
+
 // The fitted distribution function at steps + 1 equally spaced points from A to B.
 std::vector<PlotPoint> CdfCurve(const FittedDistribution& fit, int steps);
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/FitPlot.h"
+
 namespace ostrevy {
 
 namespace {
@@ -24,20 +26,10 @@ constexpr qreal kLegendHeight = 190;
 constexpr const char* kFullTitle = "fullTitle";
 constexpr const char* kLegendWanted = "legendWanted";
 
-// Decimals the labels of ticks `interval` apart need.
-int Decimals(extended interval) {
-  int decimals = 0;
-  for (extended scaled = interval; decimals < 12 && std::fabs(scaled - std::round(scaled)) > 1e-9L * scaled;
-       scaled *= 10) {
-    ++decimals;
-  }
-  return decimals;
-}
-
 // The widest label an axis shows with ticks `interval` apart.
 qreal WidestLabel(const QValueAxis* axis, extended interval) {
   const QFontMetricsF metrics(axis->labelsFont());
-  const int decimals = Decimals(interval);
+  const int decimals = TickDecimals(interval);
   qreal widest = 0;
   for (const double v : {axis->min(), axis->max(), -std::max(std::fabs(axis->min()), std::fabs(axis->max()))}) {
     const double rounded = std::round(v / static_cast<double>(interval)) * static_cast<double>(interval);
@@ -100,7 +92,7 @@ void SetTickInterval(QValueAxis* axis, extended interval) {
   axis->setTickType(QValueAxis::TicksDynamic);
   axis->setTickAnchor(0);
   axis->setTickInterval(static_cast<double>(interval));
-  axis->setLabelFormat(QStringLiteral("%.%1f").arg(Decimals(interval)));
+  axis->setLabelFormat(QStringLiteral("%.%1f").arg(TickDecimals(interval)));
 }
 
 QValueAxis* MakeAxis(const QString& title, double lo, double hi, extended interval) {

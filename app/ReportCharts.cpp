@@ -24,16 +24,6 @@ QPen CurvePen(std::size_t i) {
   return QPen(kCurveColours[i % 6], 2, i == 0 ? Qt::SolidLine : Qt::DashLine);
 }
 
-// Decimals the labels of ticks `interval` apart need.
-int Decimals(extended interval) {
-  int decimals = 0;
-  for (extended scaled = interval; decimals < 12 && std::fabs(scaled - std::round(scaled)) > 1e-9L * scaled;
-       scaled *= 10) {
-    ++decimals;
-  }
-  return decimals;
-}
-
 struct LegendEntry {
   QString label;
   QPen pen;
@@ -85,7 +75,7 @@ class Panel {
     for (double y : ys) p_.drawLine(Map(x0_, y), Map(x1_, y));
     p_.setPen(QPen(Qt::black, 1));
     p_.drawRect(plot_);
-    const int xd = Decimals(xTick), yd = Decimals(yTick);
+    const int xd = TickDecimals(xTick), yd = TickDecimals(yTick);
     for (double x : xs) {
       const QPointF at = Map(x, y0_);
       const QString text = QString::number(std::fabs(x) < 1e-12 * std::fabs(static_cast<double>(xTick)) ? 0.0 : x, 'f', xd);

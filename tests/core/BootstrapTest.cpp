@@ -6,18 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BootstrapOptions.h"
 #include "analysis/Quantile.h"
 
 namespace ostrevy {
 namespace {
-
-BootstrapOptions Options(int replicates, BootstrapKind kind, std::uint64_t seed) {
-  BootstrapOptions options;
-  options.Replicates = replicates;
-  options.Kind = kind;
-  options.Seed = seed;
-  return options;
-}
 
 ReplicateControl Threads(int threads) {
   ReplicateControl control;

@@ -11,18 +11,11 @@
 
 #include "analysis/Bootstrap.h"
 #include "analysis/Comparison.h"
+#include "BootstrapOptions.h"
 #include "analysis/Quantile.h"
 
 namespace ostrevy {
 namespace {
-
-BootstrapOptions Options(int replicates, BootstrapKind kind, std::uint64_t seed) {
-  BootstrapOptions options;
-  options.Replicates = replicates;
-  options.Kind = kind;
-  options.Seed = seed;
-  return options;
-}
 
 // s values of beta(2, 3) on (0, 1), sorted: a sample inside the default
 // start's bounds whose TSP fit with estimated bounds reaches below 0.
