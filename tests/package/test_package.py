@@ -105,6 +105,42 @@ def test_the_unpacked_programs_and_module_run(package):
     assert where.startswith(str(root / DIST_PACKAGES)) and version == VERSION
 
 
+def _can_install():
+    """Installing needs root, apt, and no ostrevy package already there (which
+    the test would replace and then remove)."""
+    if os.geteuid() != 0 or shutil.which("apt-get") is None:
+        return False
+    return run(["dpkg-query", "-W", "ostrevy"]).returncode != 0
+
+
+@pytest.mark.skipif(not _can_install(), reason="needs root, apt-get and no ostrevy package installed")
+def test_installed_with_apt_the_three_commands_run(package, tmp_path):
+    deb, _ = package
+    lock = ["-o", "DPkg::Lock::Timeout=300"]
+    installed = run(["apt-get", "install", "-y", *lock, str(deb)],
+                    env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+    try:
+        assert installed.returncode == 0, installed.stdout + installed.stderr
+        # As a user would run them: from the PATH, outside the source and build trees.
+        env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
+        env.update(PATH="/usr/bin:/bin", QT_QPA_PLATFORM="offscreen", PYTHONNOUSERSITE="1")
+        shown = run(["ostrevy", "--version"], env=env, cwd=tmp_path)
+        assert shown.returncode == 0 and shown.stdout.strip() == f"Ostrevy {VERSION}", shown
+        example = SOURCE_DIR / "examples" / "symmetric.txt"
+        fitted = run(["ostrevy-fit", "--model", "tsp", str(example)], env=env, cwd=tmp_path)
+        built = run([str(BUILD_DIR / "cli" / "ostrevy-fit"), "--model", "tsp", str(example)])
+        assert fitted.returncode == 0 and fitted.stdout == built.stdout, fitted.stderr
+        imported = run(["python3", "-c", "import ostrevy; print(ostrevy.__file__, ostrevy.__version__)"],
+                       env=env, cwd=tmp_path)
+        assert imported.returncode == 0, imported.stderr
+        where, version = imported.stdout.split()
+        assert where.startswith(f"/{DIST_PACKAGES}/") and version == VERSION
+    finally:
+        removed = run(["apt-get", "purge", "-y", *lock, "ostrevy"],
+                      env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+    assert removed.returncode == 0 and not pathlib.Path("/usr/bin/ostrevy-fit").exists(), removed.stderr
+
+
 @pytest.mark.skipif(not pathlib.Path("/usr/share/bash-completion/bash_completion").is_file(),
                     reason="bash-completion is not installed (scripts/deps.sh)")
 def test_bash_completion(package):
