@@ -5,6 +5,9 @@
 #include <cstdint>
 
 namespace ostrevy::screen {
+// Internal linkage: the kernels are compiled once per instruction set, and each
+// build inlines its own copy.
+namespace {
 
 // ln 2 in two parts: kLn2Hi has 32 significant bits, so k * kLn2Hi is exact
 // for every exponent k of a double; |ln 2 - kLn2Hi - kLn2Lo| < 2^-85.
@@ -47,4 +50,5 @@ inline double ScreenLog(double x) {
   return k * kLn2Hi + (lnm + k * kLn2Lo);
 }
 
+}  // namespace
 }  // namespace ostrevy::screen

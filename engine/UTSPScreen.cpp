@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/KernelPath.h"
+#include "engine/ScreenLanes.h"
 #include "engine/ScreenLog.h"
 
 
@@ -36,21 +37,14 @@ OSTREVY_VECTOR_CLONES void Weights(const double* __restrict z, const double* __r
 // 16 ud scale + 8 s ud of the extended one, which itself lies within
 // 12 u scale of the exact value of its inputs; the term scales alike. The
 // margin 64 ud (scale + s) covers all of it with room to spare.
-// Eight lanes of double (split by the compiler where registers are narrower);
-// the helpers are always inlined, so no call passes such a vector.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Lanes __attribute__((vector_size(64)));
+// The eight-lane helpers the screening kernels share.
+using screen::Abs;
+using screen::kLanes;
+using screen::Lanes;
+using screen::Load;
+using screen::Max;
+using screen::Store;
 typedef long long Mask __attribute__((vector_size(64)));
-constexpr int kLanes = 8;
-
-[[gnu::always_inline]] inline Lanes Load(const double* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-[[gnu::always_inline]] inline void Store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline Lanes Abs(Lanes x) { return x < 0 ? -x : x; }
-[[gnu::always_inline]] inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
 
 // The bounds of gaps k..k+7 (any number type: double lanes or double).
 template <class V>
