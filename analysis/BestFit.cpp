@@ -678,6 +678,8 @@ BestFitFields FieldsOf(const BestFit& fit) {
   put(kFieldN3, fit.N);
   put(kFieldLogLik, fit.LogLik);
   put(kFieldLik, std::exp(fit.LogLik));
+  // The text holds a likelihood beyond the range of extended too.
+  f.Texts[kFieldLik] = FormatFixedExp(fit.LogLik, 10, 8);
   return f;
 }
 

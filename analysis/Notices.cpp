@@ -151,6 +151,8 @@ void WriteFields(ModelChoice choice, const FittedDistribution& fit, extended log
   }
   put(kFieldLogLik, logLik);
   put(kFieldLik, std::exp(logLik));
+  // The text holds a likelihood beyond the range of extended too.
+  out.Texts[kFieldLik] = FormatFixedExp(logLik, 10, 8);
 }
 
 namespace {

@@ -203,7 +203,14 @@ EstimateOutcome RunEstimate(ModelChoice model, const StartValues& start, Engine&
     WriteEmpty(view, kFieldAlpha);
   }
   WriteNumber(view, kFieldLogLik, engine.LogLik);
-  WriteNumber(view, kFieldLik, Exp(engine.LogLik));
+  if (store.DataCount > kMaxSampleSize) {
+    // Samples beyond the window's size: a likelihood beyond the range of
+    // extended is written as decimal text, not raised as an overflow of the
+    // display. Within the range the text is the same.
+    view.WriteField(kFieldLik, FormatFixedExp(engine.LogLik, 10, 8), FiniteExp(engine.LogLik));
+  } else {
+    WriteNumber(view, kFieldLik, Exp(engine.LogLik));
+  }
 
   results.Model = model;
   results.Fit = fit;

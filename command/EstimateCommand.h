@@ -63,7 +63,8 @@ class EstimateView {
   // Shows or hides the wait label; showing it lets pending messages run once.
   virtual void ShowWait(bool visible) = 0;
   // Writes one result field. `value` is the unrounded number behind the
-  // text, absent when the text is empty.
+  // text, absent when the text is empty (or, for the likelihood of a sample
+  // beyond the window's size, when it lies beyond the range of extended).
   virtual void WriteField(int field, const std::string& text, std::optional<extended> value) = 0;
 };
 

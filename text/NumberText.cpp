@@ -98,6 +98,25 @@ std::string PadLeft(std::string text, int width) {
   return text;
 }
 
+// Scientific notation of 0.d1d2d3... * 10^(intLen + shift) with width - 8
+// significant digits (2 to 18), rounded half up.
+std::string Scientific(DecimalDigits d, std::int64_t shift, bool negative, int width) {
+  int k = width - 8;
+  if (k < 2) k = 2;
+  if (k > 18) k = 18;
+  std::int64_t exponent = d.intLen - 1 + shift;
+  if (RoundHalfUp(d.digits, static_cast<std::size_t>(k))) {
+    d.digits.resize(static_cast<std::size_t>(k));
+    ++exponent;
+  }
+  char exp[32];
+  std::snprintf(exp, sizeof exp, "E%c%04lld", exponent < 0 ? '-' : '+',
+                static_cast<long long>(exponent < 0 ? -exponent : exponent));
+  std::string sci(1, negative ? '-' : ' ');
+  sci += d.digits.substr(0, 1) + "." + d.digits.substr(1) + exp;
+  return PadLeft(sci, width);
+}
+
 }  // namespace
 
 extended ParseReal(std::string_view text, bool& ok) {
@@ -176,21 +195,7 @@ std::string FormatFixed(extended value, int width, int decimals) {
   std::string text = negative ? "-" : "";
   DecimalDigits d = EighteenDigits(magnitude);
 
-  if (magnitude >= 1e36L) {
-    int k = width - 8;
-    if (k < 2) k = 2;
-    if (k > 18) k = 18;
-    int exponent = d.intLen - 1;
-    if (RoundHalfUp(d.digits, static_cast<std::size_t>(k))) {
-      d.digits.resize(static_cast<std::size_t>(k));
-      ++exponent;
-    }
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    std::string sci(1, negative ? '-' : ' ');
-    sci += d.digits.substr(0, 1) + "." + d.digits.substr(1) + exp;
-    return PadLeft(sci, width);
-  }
+  if (magnitude >= 1e36L) return Scientific(d, 0, negative, width);
 
   // Digits up to the last shown decimal, rounded half up from the rest. The
   // integer part always holds at least one digit here (intLen >= 1).
@@ -209,5 +214,30 @@ std::string FormatFixed(extended value, int width, int decimals) {
 }
 
 std::string FormatInteger(std::int32_t value, int width) { return PadLeft(std::to_string(value), width); }
+
+std::string FormatFixedExp(extended logValue, int width, int decimals) {
+  const extended value = std::exp(logValue);
+  if (std::isfinite(value) || !std::isfinite(logValue)) return FormatFixed(value, width, decimals);
+  // e^logValue = e^r * 10^E with E = floor(logValue / ln 10) and r in
+  // [0, ln 10): r is formed with one rounding from ln 10 carried to 128 bits
+  // (the nearest extended plus the rest), so e^r keeps nearly every digit
+  // that logValue itself holds.
+  const extended ln10 = 0x9.35d8dddaaa8ac17p-2L;   // the nearest extended to ln 10
+  const extended ln10Rest = -1.8347406626957372105e-20L;  // ln 10 minus that
+  std::int64_t e10 = static_cast<std::int64_t>(std::floor(logValue / ln10));
+  extended r = 0;
+  for (int step = 0; step < 3; ++step) {
+    const extended e = static_cast<extended>(e10);
+    r = std::fma(-e, ln10, logValue) - e * ln10Rest;
+    if (r < 0) {
+      --e10;
+    } else if (r >= ln10) {
+      ++e10;
+    } else {
+      break;
+    }
+  }
+  return Scientific(EighteenDigits(std::exp(r)), e10, false, width);
+}
 
 }  // namespace ostrevy

@@ -29,6 +29,11 @@ extended ParseReal(std::string_view text, bool& ok);
 // blanks to `width` characters and never cut.
 std::string FormatFixed(extended value, int width, int decimals);
 
+// The text FormatFixed gives for e^logValue, also where e^logValue lies
+// beyond the range of extended: there in scientific notation with the
+// exponent as long as it needs ("1.2E+15000").
+std::string FormatFixedExp(extended logValue, int width, int decimals);
+
 // Decimal digits of `value`, padded on the left with blanks to `width`.
 std::string FormatInteger(std::int32_t value, int width);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CliRun.h"
@@ -119,6 +121,42 @@ TEST_F(FitTest, LargeLiftsTheValueCap) {
   const std::string tsp = Fit("--large --model tsp " + big).out;
   EXPECT_NE(tsp.find("Parameter M\t0.50005000\n"), std::string::npos) << tsp;
   EXPECT_NE(tsp.find("Parameter n or n1\t1.00050269\n"), std::string::npos) << tsp;
+}
+
+// 10^5 values on a width of 0.002: the log-likelihood gains 10^5 ln 500, so
+// the likelihood lies far beyond the range of extended. With --large the fit
+// succeeds and the likelihood is written in the same notation with a longer
+// exponent, in the fields and in --json (whose value, beyond any floating
+// point type, is null).
+TEST_F(FitTest, LargeSampleLikelihoodBeyondExtended) {
+  std::string many;
+  char line[48];
+  for (int i = 1; i <= 100000; ++i) {
+    std::snprintf(line, sizeof line, "%.12e\n", i * 2e-3 / 100001.0);
+    many += line;
+  }
+  const std::string big = "'" + File("narrow.txt", many) + "'";
+  for (const char* model : {"triangular", "tsp"}) {
+    SCOPED_TRACE(model);
+    const Outcome o = Fit(std::string("--large --a 0 --m 0.001 --b 0.002 --model ") + model + " " + big);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    const auto at = o.out.find("Log-Likelihood\t");
+    ASSERT_NE(at, std::string::npos) << o.out;
+    const long double logLik = std::strtold(o.out.c_str() + at + 15, nullptr);
+    EXPECT_GT(logLik, 500000);
+    // e^LogLik = mantissa * 10^exponent, to the two digits the field shows.
+    const long double ln10 = std::log(10.0L);
+    const long long exponent = static_cast<long long>(std::floor(logLik / ln10));
+    char text[64];
+    std::snprintf(text, sizeof text, " %.1LfE+%lld", std::exp(logLik - exponent * ln10), exponent);
+    EXPECT_NE(o.out.find(std::string("Likelihood\t") + text + "\n"), std::string::npos) << o.out;
+    const Outcome json = Fit(std::string("--json --large --a 0 --m 0.001 --b 0.002 --model ") + model + " " + big);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find(std::string("\"Likelihood\": {\"text\": \"") + text + "\", \"value\": null}"),
+              std::string::npos)
+        << json.out;
+  }
 }
 
 // The usage line, whole, as --help and every usage error print it.

@@ -13,6 +13,7 @@
 
 using ostrevy::extended;
 using ostrevy::FormatFixed;
+using ostrevy::FormatFixedExp;
 using ostrevy::FormatInteger;
 using ostrevy::ParseReal;
 
@@ -113,6 +114,36 @@ TEST(FormatFixed, SpecialValues) {
   EXPECT_EQ(FormatFixed(std::numeric_limits<extended>::quiet_NaN(), 10, 8), "       Nan");
   EXPECT_EQ(FormatFixed(std::numeric_limits<extended>::infinity(), 10, 8), "      +Inf");
   EXPECT_EQ(FormatFixed(-std::numeric_limits<extended>::infinity(), 3, 8), "-Inf");
+}
+
+TEST(FormatFixedExp, LikelihoodAcrossTheEndsOfExtended) {
+  // Where e^x is an extended the text is FormatFixed's; beyond the top of the
+  // range the same scientific notation goes on with a longer exponent, and
+  // below the bottom the value shows as zero. Expected digits from e^x
+  // formed in 400-bit arithmetic.
+  const extended inRange[] = {-1e6L, -11400, -11355, -50, 0, 30, 83, 11000, 11356.52L, 11356.5234062941L};
+  for (const extended x : inRange) {
+    EXPECT_EQ(FormatFixedExp(x, 10, 8), FormatFixed(std::exp(x), 10, 8)) << static_cast<double>(x);
+  }
+  EXPECT_EQ(FormatFixedExp(-11400, 10, 8), "0.00000000");
+  EXPECT_EQ(FormatFixedExp(11356.52L, 10, 8), " 1.2E+4932");
+  const struct {
+    extended x;
+    int width;
+    const char* text;
+  } beyond[] = {
+      {11356.53L, 10, " 1.2E+4932"},
+      {11357, 10, " 1.9E+4932"},
+      {20000, 10, " 7.8E+8685"},
+      {20000, 20, " 7.75600472599E+8685"},
+      {34538.776394910684L, 10, " 1.0E+15000"},  // 9.99999999999874e14999: the carry moves the exponent
+      {34538.776394910684L, 20, " 9.99999999999E+14999"},
+      {1e6L, 20, " 3.03321539680E+434294"},
+      {123456789.125L, 20, " 1.86415014738E+53616602"},
+  };
+  for (const auto& c : beyond) {
+    EXPECT_EQ(FormatFixedExp(c.x, c.width, 8), c.text) << static_cast<double>(c.x);
+  }
 }
 
 TEST(FormatFixed, RoundsAfterEighteenSignificantDigits) {
