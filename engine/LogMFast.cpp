@@ -119,6 +119,8 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
 
 void LowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
+  leftExtReady_ = false;
+  rightExtReady_ = false;
   screenable_ = false;
   prepared_ = false;
   partial_ = false;
@@ -190,6 +192,7 @@ bool LowerBoundSums::PrepareUpper(extended Upper) const {
   if (!screenable_) return false;
   if (prepared_ && upper_ == Upper && !partial_) return true;
   prepared_ = false;
+  rightExtReady_ = false;
   partial_ = false;
   valuesValid_ = false;
   const std::int32_t n = hi_ - lo_ + 1;
@@ -253,33 +256,7 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   near.clear();
   for (std::int32_t j = first; j < n; ++j)
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
-  constexpr std::size_t kNarrowed = 16;
-  if (near.size() <= kNarrowed) {
-    auto& low = narrowLow_;
-    auto& high = narrowHigh_;
-    low.resize(near.size());
-    high.resize(near.size());
-    extended best = -std::numeric_limits<extended>::infinity();
-    for (std::size_t i = 0; i < near.size(); ++i) {
-      NarrowSum(near[i], low[i], high[i]);
-      best = std::max(best, low[i]);
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < near.size(); ++i)
-      if (high[i] >= best) {
-        low[kept] = low[i];
-        high[kept] = high[i];
-        near[kept++] = near[i];
-      }
-    near.resize(kept);
-    if (kept == 1) {
-      e.R = lo_ + near[0];
-      e.low = low[0];
-      e.high = high[0];
-      e.exact = false;
-      return e;
-    }
-  }
+  if (NarrowToOne(e)) return e;
 
   // Too many near-tied candidates to form each afresh: the differences
   // between neighbours decide (ties to the first), unless they leave few
@@ -329,32 +306,76 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   return e;
 }
 
+bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
+  constexpr std::size_t kNarrowed = 16;
+  auto& near = near_;
+  if (near.size() > kNarrowed) return false;
+  auto& low = narrowLow_;
+  auto& high = narrowHigh_;
+  low.resize(near.size());
+  high.resize(near.size());
+  extended best = -std::numeric_limits<extended>::infinity();
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    NarrowSum(near[i], low[i], high[i]);
+    best = std::max(best, low[i]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < near.size(); ++i)
+    if (high[i] >= best) {
+      low[kept] = low[i];
+      high[kept] = high[i];
+      near[kept++] = near[i];
+    }
+  near.resize(kept);
+  if (kept != 1) return false;
+  e.R = lo_ + near[0];
+  e.low = low[0];
+  e.high = high[0];
+  e.exact = false;
+  return true;
+}
+
 void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
-  // The candidate's value from the screening logarithms, summed in extended.
-  // Each logarithm lies within 5 ud + 2 ud |l| of the exact one, so the sum
-  // of exact logarithms lies within 10 n ud + 2 ud mag of these (each
-  // logarithm of the candidate itself counts as often as it is taken);
-  // the summation here adds at most (2 n + 4) u mag, the product of a count
-  // and a logarithm u mag; the sum formed afresh lies within
-  // (n + 4) u mag + 1.01 n u of the exact one. Twice the total covers the
-  // rounding of the bound.
+  // The candidate's value from the screening logarithms, summed in extended:
+  // the running sum of the left logarithms below j, then the suffix sum of
+  // the right ones above j (each formed once per bound and kept, so a
+  // candidate costs O(1)). Each logarithm lies within 5 ud + 2 ud |l| of the
+  // exact one, so the sum of exact logarithms lies within 10 n ud + 2 ud mag
+  // of these (each logarithm of the candidate itself counts as often as it
+  // is taken); the two running sums, the two products and the three
+  // additions here add at most (n + 6) u mag; the sum formed afresh lies
+  // within (n + 4) u mag + 1.01 n u of the exact one. Twice the total covers
+  // the rounding of the bound.
   const std::int32_t n = hi_ - lo_ + 1;
-  extended sum = 0;
-  double mag = 0;
-  for (std::int32_t i = 0; i < j; ++i) {
-    sum += lnLeft_[i];
-    mag += std::fabs(lnLeft_[i]);
+  if (!leftExtReady_) {
+    leftExt_.resize(n + 1);
+    extended sum = 0;
+    leftExt_[0] = 0;
+    for (std::int32_t i = 0; i < n; ++i) leftExt_[i + 1] = sum += lnLeft_[i];
+    leftExtReady_ = true;
   }
-  sum -= static_cast<extended>(j) * lnLeft_[j];
-  mag += j * std::fabs(lnLeft_[j]);
-  for (std::int32_t i = j + 1; i < n; ++i) {
-    sum += lnRight_[i];
-    mag += std::fabs(lnRight_[i]);
+  if (!rightExtReady_) {
+    rightExt_.resize(n);
+    rightMag_.resize(n);
+    extended sum = 0;
+    double mag = 0;
+    for (std::int32_t i = n - 1; i >= (partial_ ? partialFrom_ : 0); --i) {
+      rightExt_[i] = sum;
+      rightMag_[i] = mag;
+      sum += lnRight_[i];
+      mag += std::fabs(lnRight_[i]);
+    }
+    rightExtReady_ = true;
   }
-  sum -= static_cast<extended>(n - 1 - j) * lnRight_[j];
-  mag += (n - 1 - j) * std::fabs(lnRight_[j]);
+  const extended left = leftExt_[j] - static_cast<extended>(j) * lnLeft_[j];
+  const extended right = rightExt_[j] - static_cast<extended>(n - 1 - j) * lnRight_[j];
+  const extended sum = left + right;
+  // The magnitudes, summed in double: within (n + 4) ud relative of their
+  // sum.
+  const double mag = (magLeft_[j] + j * std::fabs(lnLeft_[j])) +
+                     (rightMag_[j] + (n - 1 - j) * std::fabs(lnRight_[j]));
   constexpr extended u = 0x1p-64L;
-  const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L);  // mag was summed in double
+  const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L + 2 * (static_cast<extended>(n) + 4) * screen::kUd);
   const extended slack =
       2 * (10 * n * screen::kUd + 2 * screen::kUd * m + (3 * static_cast<extended>(n) + 9) * u * m + 1.01L * n * u);
   low = sum - slack;
@@ -368,6 +389,7 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   if (!screenable_ || !split_.exact || first < 0 || last >= n || first > last || !screen::Split(Upper, uh, ul))
     return EncloseMaxLogM(Upper);
   prepared_ = false;
+  rightExtReady_ = false;
   valuesValid_ = false;
   if (!screen::DistanceLogsFrom(split_, first, n, uh, ul, true, dRight_.data(), lnRight_.data()))
     return EncloseMaxLogM(Upper);
@@ -396,14 +418,15 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   valuesUpper_ = Upper;
   valuesFirst_ = first;
   valuesLast_ = last;
-  std::int32_t winner = -1;
+  auto& near = near_;
+  near.clear();
   for (std::int32_t j = first; j <= last; ++j)
-    if ((value_[j] + bound_[j]) + penalty_[j] >= floor) {
-      if (winner >= 0) return EncloseMaxLogM(Upper);
-      winner = j;
-    }
-  if (winner < 0) return EncloseMaxLogM(Upper);
+    if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
   Enclosure e;
+  // Several left: narrower bounds on each may leave one.
+  if (near.size() > 1 && NarrowToOne(e)) return e;
+  if (near.size() != 1) return EncloseMaxLogM(Upper);
+  const std::int32_t winner = near[0];
   e.R = lo_ + winner;
   const extended v = value_[winner];
   const extended w = 2 * static_cast<extended>(bound_[winner]);

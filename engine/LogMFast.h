@@ -59,7 +59,8 @@ class LowerBoundSums {
   // the ends of its bracket for Upper): only the distances from Upper to
   // Z[lo + first..hi] are screened and only those candidates compared, and
   // Narrow and EncloseSumDUpper work on winners in that range. Where that
-  // leaves more than one candidate, or the screening does not hold, it is
+  // leaves more than one candidate, the narrower bounds of Narrow decide
+  // among a few; where they do not, or the screening does not hold, it is
   // EncloseMaxLogM(Upper) itself.
   Enclosure EncloseRange(extended Upper, std::int32_t first, std::int32_t last) const;
 
@@ -135,10 +136,20 @@ class LowerBoundSums {
   std::int32_t maxLiteral_ = kLiteralCandidatesFixed;
   mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
   mutable std::vector<extended> narrowLow_, narrowHigh_;
+  // For NarrowSum, formed when first needed: running sums in extended of
+  // lnLeft_ (leftExt_[j], over 0..j-1) for the lower bound, and of lnRight_
+  // and |lnRight_| (rightExt_[j], rightMag_[j], over j+1..n-1) for the
+  // upper bound prepared.
+  mutable bool leftExtReady_ = false, rightExtReady_ = false;
+  mutable std::vector<extended> leftExt_, rightExt_;
+  mutable std::vector<double> rightMag_;
 
   // Bounds on the sum formed afresh of candidate j from the screening
   // logarithms for the prepared upper bound.
   void NarrowSum(std::int32_t j, extended& low, extended& high) const;
+  // Narrows the candidates in near_ (when few) by NarrowSum; true, with e
+  // set to the one left, when a single candidate remains.
+  bool NarrowToOne(Enclosure& e) const;
 };
 
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:

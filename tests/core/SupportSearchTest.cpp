@@ -107,6 +107,10 @@ TEST(SupportSearch, AgreesExactlyWithThePlainFormOnLargerSamples) {
   std::mt19937_64 rng(2024);
   std::vector<Sample> samples = test::SampleShapes(rng, 40, 0.02, 0.98);
   samples.push_back(test::DrawSorted(60, 77, [](double y) { return test::TSPQuantile(y, 0.3, 3); }));
+  // Two-sided exponential: the TSP search steps a far below the sample, where
+  // the log products of neighbouring candidates differ by less than the
+  // screening's first bounds and the narrowed bounds decide.
+  samples.push_back(test::DrawSorted(80, 78, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); }));
   for (const Sample& z : samples) {
     const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {

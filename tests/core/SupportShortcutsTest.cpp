@@ -69,6 +69,40 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
   EXPECT_GT(exact, 0);
 }
 
+// Bounds far outside a two-sided exponential sample, as the TSP search steps a
+// down: neighbouring candidates' log products differ by less than the first
+// screening's bounds, so the narrowed bounds decide, over all candidates and
+// over a range known to hold the winner. The narrowed enclosures hold the
+// candidate-by-candidate winner and value.
+TEST(LowerBoundSums, NarrowedEnclosuresFarFromTheSample) {
+  const Sample z = test::DrawSorted(1000, 78, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Engine g = EngineOn(z);
+  const std::int32_t s = g.SampleSize;
+  const StandardisedSample Z = g.Standardised();
+  const extended w = Z[s] - Z[1];
+  int bounded = 0;
+  for (const extended k : {extended(3), extended(40), extended(300), extended(1000), extended(5000)}) {
+    LowerBoundSums sums(Z, 1, s, Z[1] - k * w);
+    for (const extended b : {Z[s] + k * w, Z[s] + 2 * k * w, Z[s] + k * w / 2, Z[s] + w / 3}) {
+      SCOPED_TRACE("k = " + std::to_string(static_cast<double>(k)) + ", b = " + std::to_string(static_cast<double>(b)));
+      std::int32_t Rlit = -1;
+      const extended lit = oracle::MaxLogM(g, 1, s, Z[1] - k * w, b, Rlit);
+      const std::int32_t r = Rlit - 1;
+      for (const auto& [first, last] : {std::pair{0, s - 1}, std::pair{std::max(0, r - 7), std::min(s - 1, r + 7)}}) {
+        const LowerBoundSums::Enclosure e = sums.EncloseRange(b, first, last);
+        ASSERT_EQ(e.R, Rlit);
+        EXPECT_LE(e.low, lit);
+        EXPECT_GE(e.high, lit);
+        const LowerBoundSums::Enclosure narrow = sums.Narrow(e, b);
+        EXPECT_LE(narrow.low, lit);
+        EXPECT_GE(narrow.high, lit);
+        if (!e.exact) ++bounded;
+      }
+    }
+  }
+  EXPECT_GT(bounded, 0);
+}
+
 // The sum behind the slope in b: its value, and the first fault of the step by
 // step form when a divisor is zero, 0/0 or beyond the range of extended.
 TEST(SupportPieces, SumDUpperValuesAndFaults) {
