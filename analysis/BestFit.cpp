@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/Faults.h"
+#include "engine/ScreenLog.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -27,6 +28,12 @@ constexpr extended kGapCap = 13.8155105579642741L;  // ln 1e6
 // ridges of the TSP's likelihood hold several local maxima.
 constexpr std::size_t kStarts = 16;
 constexpr double kStartBudget = 2e5;
+// Above this many values the compass steps compare the profile formed in
+// double precision (a screening, about a tenth of an exact evaluation) and
+// form the exact one only where they end; up to it every point is evaluated
+// exactly. Steps below kScreenedFloor would compare rounding noise.
+constexpr std::int32_t kExactCompassSamples = 500;
+constexpr extended kScreenedFloor = 0x1p-23L;
 // Rounds of Newton steps and new modes from one start.
 constexpr int kModeRounds = 6;
 constexpr int kNewtonSteps = 80;
@@ -65,10 +72,12 @@ class Searcher {
     if (!(w_ > 0)) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
     y_.assign(static_cast<std::size_t>(s_) + 1, 0);
     yd_.assign(static_cast<std::size_t>(s_) + 1, 0);
+    ycd_.assign(static_cast<std::size_t>(s_) + 1, 0);
     runStart_.assign(static_cast<std::size_t>(s_) + 1, 1);
     for (std::int32_t i = 1; i <= s_; ++i) {
       y_[i] = Div(Checked(store.X[i] - x1_), w_);
       yd_[i] = static_cast<double>(y_[i]);
+      ycd_[i] = static_cast<double>(Div(Checked(xs_ - store.X[i]), w_));
       runStart_[i] = (i > 1 && store.X[i] == store.X[i - 1]) ? runStart_[i - 1] : i;
     }
     lastRunStart_ = runStart_[s_];
@@ -454,6 +463,120 @@ class Searcher {
     }
   }
 
+  // The profile at a trial formed in double precision, on the data's scale
+  // as Exact gives it; -infinity where Exact would find no valid fit. The
+  // distances y_i - a and b - y_i are formed from nonnegative parts, so
+  // they keep their relative accuracy however close a bound lies.
+  double ScreenAt(const Trial& t) {
+    extended A = 0, B = 0;
+    try {
+      A = LowerOf(t);
+      B = UpperOf(t);
+    } catch (const ArithmeticFault&) {
+      return kMinusInf;
+    }
+    if (t.side == Side::Inside && (!(A < x1_) || !(B > xs_))) return kMinusInf;
+    if (t.side == Side::EdgeA && !(B > xs_)) return kMinusInf;
+    if (t.side == Side::EdgeB && !(A < x1_)) return kMinusInf;
+    const bool edgeA = t.side == Side::EdgeA;
+    const bool edgeB = t.side == Side::EdgeB;
+    const double ea = edgeA ? 0.0 : std::exp(static_cast<double>(t.u));
+    const double eb = edgeB ? 0.0 : std::exp(static_cast<double>(t.v));
+    const std::size_t n = static_cast<std::size_t>(s_) + 1;
+    // left[r] = sum_{i<r} ln(d_i) - (r - 1) ln(d_r), d_i = y_i + e^u; kept
+    // while a stays (the compass moves b alone on half its steps).
+    // Every distance lies in [e^kGapFloor, 2 + e^kGapCap]: the screening
+    // logarithm (a loop that vectorises) applies.
+    if (!edgeA && ea != screenEa_) {
+      lnLeft_.resize(n);
+      leftPart_.resize(n);
+      double* const ln = lnLeft_.data();
+      const double* const y = yd_.data();
+      for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(y[r] + ea);
+      double sum = 0;
+      for (std::int32_t r = 1; r <= s_; ++r) {
+        leftPart_[r] = sum - (r - 1) * ln[r];
+        sum += ln[r];
+      }
+      screenEa_ = ea;
+    }
+    double L = kMinusInf;
+    if (!edgeB) {
+      lnRight_.resize(n);
+      double* const ln = lnRight_.data();
+      const double* const yc = ycd_.data();
+      for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(yc[r] + eb);
+    }
+    if (edgeA) {
+      // The mode at a = X(1): the right part of r = 1 alone.
+      double sum = 0;
+      for (std::int32_t i = 2; i <= s_; ++i) sum += lnRight_[i];
+      L = sum - (s_ - 1) * lnRight_[1];
+    } else if (edgeB) {
+      L = leftPart_[s_];
+    } else {
+      // right[r] = sum_{i>r} ln(e_i) - (s - r) ln(e_r), e_i = (1 - y_i) + e^v,
+      // joined with the left parts from the top down.
+      double sum = 0;
+      for (std::int32_t r = s_; r >= 1; --r) {
+        const double l = lnRight_[r];
+        const double v = leftPart_[r] + (sum - (s_ - r) * l);
+        L = v > L ? v : L;
+        sum += l;
+      }
+    }
+    if (!std::isfinite(L)) return kMinusInf;
+    const double value = ModelValue(L, 1.0 + ea + eb) - s_ * std::log(static_cast<double>(w_));
+    return std::isfinite(value) ? value : kMinusInf;
+  }
+
+  // The compass steps of Compass on the profile formed in double precision,
+  // down to kScreenedFloor; the point they end at is evaluated exactly and
+  // kept when it beats the candidate they started from.
+  void ScreenedCompass(Candidate& best, extended step) {
+    if (!best.valid || best.at.side == Side::Corner) return;
+    const bool moveA = best.at.side != Side::EdgeA;
+    const bool moveB = best.at.side != Side::EdgeB;
+    constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    Trial at = best.at;
+    double value = ScreenAt(at);
+    if (!std::isfinite(value)) return;
+    bool movedAtAll = false;
+    for (int evaluations = 0; evaluations < 600 && step > kScreenedFloor;) {
+      bool moved = false;
+      for (const auto& d : kDirections) {
+        if ((d[0] != 0 && !moveA) || (d[1] != 0 && !moveB)) continue;
+        Trial t = at;
+        t.u = std::clamp(t.u + d[0] * step, kGapFloor, kGapCap);
+        t.v = std::clamp(t.v + d[1] * step, kGapFloor, kGapCap);
+        if (t.u == at.u && t.v == at.v) continue;
+        const double c = ScreenAt(t);
+        ++evaluations;
+        if (c > value) {
+          at = t;
+          value = c;
+          moved = true;
+          for (extended far = 2 * step; evaluations < 600; far *= 2) {
+            Trial next = at;
+            next.u = std::clamp(next.u + d[0] * far, kGapFloor, kGapCap);
+            next.v = std::clamp(next.v + d[1] * far, kGapFloor, kGapCap);
+            const double e = ScreenAt(next);
+            ++evaluations;
+            if (!(e > value)) break;
+            at = next;
+            value = e;
+          }
+          break;
+        }
+      }
+      movedAtAll = movedAtAll || moved;
+      if (!moved) step /= 2;
+    }
+    if (movedAtAll) Keep(Exact(at), best);
+  }
+
+  std::int32_t size() const { return s_; }
+
   static void Keep(const Candidate& c, Candidate& best) {
     if (c.valid && (!best.valid || c.LogLik > best.LogLik)) best = c;
   }
@@ -552,6 +675,10 @@ class Searcher {
   extended x1_ = 0, xs_ = 0, w_ = 0;
   std::vector<extended> y_;          // (x_i - X(1)) / w, 1-based
   std::vector<double> yd_;           // the same in double, for screening
+  std::vector<double> ycd_;          // (X(s) - x_i) / w in double: 1 - y_i without cancellation
+  std::vector<double> lnLeft_, lnRight_;  // scratch of ScreenAt
+  double screenEa_ = -1;                  // the e^u whose left parts lnLeft_ holds
+  std::vector<double> leftPart_;
   std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
   std::int32_t lastRunStart_ = 1;
   std::int32_t evaluations_ = 0;
@@ -622,9 +749,20 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
   }
   if (!triangular) searcher.Polish(Trial{Side::Corner, 0, 0}, 1, best);
   // Compass steps, Newton steps from where they end, compass steps again.
-  searcher.Compass(best);
+  // On larger samples the compass compares screened values; its second run
+  // starts from finer steps, the coarse ones having been taken.
+  const bool exactCompass = searcher.size() <= kExactCompassSamples;
+  if (exactCompass) {
+    searcher.Compass(best);
+  } else {
+    searcher.ScreenedCompass(best, 0.25L);
+  }
   if (best.valid && best.at.side != Side::Corner) searcher.Polish(best.at, best.R, best);
-  searcher.Compass(best);
+  if (exactCompass) {
+    searcher.Compass(best);
+  } else {
+    searcher.ScreenedCompass(best, 0x1p-6L);
+  }
 
   if (!triangular) {
     // Where the likelihood rises towards the two-sided exponential, the fit

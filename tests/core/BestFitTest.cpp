@@ -133,6 +133,21 @@ TEST(BestFitTest, NeverBelowABruteForceGrid) {
   }
 }
 
+// Above 500 values the compass steps compare the profile formed in double
+// precision. On this peaked TSP sample of 600 values the Newton steps stop
+// 0.0035 below the top of a ridge that the compass steps climb; the screened
+// compass reaches the top that the compass evaluating every point exactly
+// reached (733.00309256745).
+TEST(BestFitTest, ScreenedCompassClimbsTheRidgeOnLargerSamples) {
+  const std::vector<extended> values =
+      test::DrawSorted(600, 6, [](double p) { return test::TSPQuantile(p, 0.5, 8); });
+  const FitRun run = Fit(values, false);
+  ASSERT_EQ(run.search.Status, FitStatus::Done);
+  const BestFit& best = run.best;
+  EXPECT_GE(static_cast<double>(best.LogLik), 733.00309256745 - 1e-9);
+  EXPECT_NEAR(static_cast<double>(SumLogDensity(best.Fit, values)), static_cast<double>(best.LogLik), 1e-9 * 733);
+}
+
 // Quantiles of a TSP on (0, 1): a sample of the shape without randomness.
 std::vector<extended> TSPQuantiles(int s, double m, double n) {
   std::vector<extended> x;
