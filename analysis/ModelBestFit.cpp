@@ -21,13 +21,9 @@ std::int32_t SplitAt(std::span<const extended> sample, const FittedDistribution&
 
 ModelBestFit EstimatedBoundsBestFit(ModelChoice model, std::span<const extended> sample,
                                     const std::optional<SearchFit>& search) {
-  if (sample.size() > static_cast<std::size_t>(kMaxSampleSize))
-    throw SampleRefusal("The best fit with estimated bounds takes at most " + std::to_string(kMaxSampleSize) +
-                        " values");
   const bool triangular = model == ModelChoice::BoundsTriangular;
   auto workspace = std::make_unique<FitWorkspace>();
-  workspace->Store.DataCount = static_cast<std::int32_t>(sample.size());
-  std::copy(sample.begin(), sample.end(), workspace->Store.X.begin() + 1);
+  workspace->Store.Store(sample);
   SearchAnswer answer;
   if (search) {
     answer.A = search->Fit.A;
