@@ -750,17 +750,19 @@ BestFit FindBestFit(FitWorkspace& workspace, bool triangular, const SearchAnswer
   if (!triangular) searcher.Polish(Trial{Side::Corner, 0, 0}, 1, best);
   // Compass steps, Newton steps from where they end, compass steps again.
   // On larger samples the compass compares screened values; its second run
-  // starts from finer steps, the coarse ones having been taken.
+  // starts from finer steps, the coarse ones having been taken, and only
+  // when the Newton steps moved the answer.
   const bool exactCompass = searcher.size() <= kExactCompassSamples;
   if (exactCompass) {
     searcher.Compass(best);
   } else {
     searcher.ScreenedCompass(best, 0.25L);
   }
+  const extended beforeNewton = best.LogLik;
   if (best.valid && best.at.side != Side::Corner) searcher.Polish(best.at, best.R, best);
   if (exactCompass) {
     searcher.Compass(best);
-  } else {
+  } else if (best.LogLik != beforeNewton) {
     searcher.ScreenedCompass(best, 0x1p-6L);
   }
 
