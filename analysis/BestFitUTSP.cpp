@@ -28,6 +28,8 @@ class Profile {
     for (std::int32_t i = 1; i <= s_; ++i) x_[i] = sample[i - 1];
     width_ = hi - lo;
     lnWidth_ = std::log(width_);
+    const extended sx = s_;
+    sLnS_ = sx * std::log(sx) - sx;
     // D[r] = sum_{i<=r} ln(z_r / z_i), E[k] = sum_{i>=k} ln((1 - z_k)/(1 - z_i)):
     // sums of nonnegative terms, each gap's logarithm formed from the
     // difference of neighbouring values.
@@ -57,6 +59,8 @@ class Profile {
 
   extended value(std::int32_t i) const { return x_[i]; }
   extended lnWidth() const { return lnWidth_; }
+  // s ln s - s, the constant of the GTSP profile.
+  extended sLnS() const { return sLnS_; }
   std::int32_t secondLow() const { return secondLow_; }
   std::int32_t secondHigh() const { return secondHigh_; }
 
@@ -82,8 +86,9 @@ class Profile {
     const extended fromB = r == s_ ? dr : (hi_ - x_[r + 1]) + dr;
     t.mu = fromA / width_;
     t.mc = fromB / width_;
-    if (r > 0) t.A = r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
-    if (r < s_) t.B = (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
+    // At a gap's end (dl or dr 0) the running sum is the whole sum.
+    if (r > 0) t.A = dl == 0 ? D_[r] : r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
+    if (r < s_) t.B = dr == 0 ? E_[r + 1] : (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
     return t;
   }
 
@@ -107,7 +112,7 @@ class Profile {
 
  private:
   std::int32_t s_;
-  extended lo_, hi_, width_ = 1, lnWidth_ = 0;
+  extended lo_, hi_, width_ = 1, lnWidth_ = 0, sLnS_ = 0;
   std::vector<extended> x_, D_, E_;
   std::int32_t secondLow_ = 0, secondHigh_ = 0;
 };
@@ -120,14 +125,15 @@ struct GTSPPoint {
   extended slope = 0;  // d f / d mu
 };
 
-GTSPPoint EvaluateGTSP(const Profile::At& t, std::int32_t s) {
+GTSPPoint EvaluateGTSP(const Profile& pr, const Profile::At& t) {
   GTSPPoint p;
+  const std::int32_t s = pr.size();
   const extended sx = s;
   const extended P = std::sqrt(t.A * t.mu);
   const extended Q = std::sqrt(t.B * t.mc);
   const extended K = P + Q;
   if (!(K > 0)) return p;
-  p.f = sx * std::log(sx) - sx - 2 * sx * std::log(K) + t.A + t.B;
+  p.f = pr.sLnS() - 2 * sx * std::log(K) + t.A + t.B;
   // n1 = s sqrt(mu)/(sqrt(A) K); with the left piece empty (A = 0) n1 runs
   // off unless m sits at a, where the left piece has no mass at all.
   p.n1 = t.A > 0 ? sx * std::sqrt(t.mu) / (std::sqrt(t.A) * K) : (t.mu > 0 ? kInf : 0);
@@ -169,7 +175,7 @@ void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0,
   for (int it = 0; it < 200 && t1 - t0 > 4 * std::numeric_limits<extended>::epsilon() * t1; ++it) {
     extended t = (t0 * s1 - t1 * s0) / (s1 - s0);
     if (!(t > t0 && t < t1) || !std::isfinite(s0) || !std::isfinite(s1) || it % 8 == 7) t = (t0 + t1) / 2;
-    const GTSPPoint p = EvaluateGTSP(pr.InGap(r, t), s);
+    const GTSPPoint p = EvaluateGTSP(pr, pr.InGap(r, t));
     if (p.slope > 0) {
       t0 = t;
       s0 = p.slope;
@@ -186,7 +192,7 @@ void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0,
   }
   for (const extended t : {t0, t1}) {
     const Profile::At at = pr.InGap(r, t);
-    const GTSPPoint p = EvaluateGTSP(at, s);
+    const GTSPPoint p = EvaluateGTSP(pr, at);
     best.Offer(p.f, at, p.n1, p.n3);
     if (regular) regular->Offer(p.f, at, p.n1, p.n3);
   }
@@ -198,11 +204,16 @@ void SearchGTSP(const Profile& pr, Best& best, Best& regular) {
   // The rule's range of m: from the second smallest distinct value to the
   // second largest.
   const bool anyRegular = lowOk > 0 && highOk > 0 && pr.value(lowOk) <= pr.value(highOk);
+  // With one cut a gap the slope at its upper end is that at the next value
+  // with the gap's split, formed here once.
+  const int cuts = std::max(1, kSlopeSamples / (s + 1));
+  std::vector<extended> slopeAtValue(cuts == 1 ? static_cast<std::size_t>(s) + 1 : 0);
   // Every distinct value (split: the values below it), and the bounds.
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
     const Profile::At at = pr.AtValue(k - 1, k);
-    const GTSPPoint p = EvaluateGTSP(at, s);
+    const GTSPPoint p = EvaluateGTSP(pr, at);
+    if (cuts == 1) slopeAtValue[k] = p.slope;
     best.Offer(p.f, at, p.n1, p.n3);
     if (anyRegular && pr.value(k) >= pr.value(lowOk) && pr.value(k) <= pr.value(highOk))
       regular.Offer(p.f, at, p.n1, p.n3);
@@ -210,23 +221,23 @@ void SearchGTSP(const Profile& pr, Best& best, Best& regular) {
   // m at a or b: the one-piece power densities (the empty piece's power
   // plays no part).
   for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) {
-    GTSPPoint p = EvaluateGTSP(at, s);
+    GTSPPoint p = EvaluateGTSP(pr, at);
     if (at.r == 0) p.n1 = p.n3;
     if (at.r == s) p.n3 = p.n1;
     best.Offer(p.f, at, p.n1, p.n3);
   }
   // Stationary maxima inside the gaps between distinct neighbours.
-  const int cuts = std::max(1, kSlopeSamples / (s + 1));
   for (std::int32_t r = 1; r < s; ++r) {
     if (!(pr.value(r + 1) > pr.value(r))) continue;
     const bool inRule = anyRegular && r >= lowOk && r + 1 <= highOk;
-    GTSPPoint prev = EvaluateGTSP(pr.InGap(r, 0), s);
+    GTSPPoint prev = EvaluateGTSP(pr, pr.InGap(r, 0));
     extended tPrev = 0;
     for (int c = 1; c <= cuts; ++c) {
       const extended t = static_cast<extended>(c) / cuts;
-      const GTSPPoint p = EvaluateGTSP(pr.InGap(r, t), s);
-      if (prev.slope > 0 && p.slope < 0) SolveGTSPInGap(pr, r, tPrev, prev.slope, t, p.slope, best, inRule ? &regular : nullptr);
-      prev = p;
+      // InGap(r, 1) is AtValue(r, r + 1), the value's own threshold.
+      const extended slope = cuts == 1 ? slopeAtValue[r + 1] : EvaluateGTSP(pr, pr.InGap(r, t)).slope;
+      if (prev.slope > 0 && slope < 0) SolveGTSPInGap(pr, r, tPrev, prev.slope, t, slope, best, inRule ? &regular : nullptr);
+      prev.slope = slope;
       tPrev = t;
     }
   }
@@ -242,15 +253,17 @@ extended UTSPValue(const Profile::At& t, std::int32_t s, extended& n1, extended&
   extended f = 0;
   n1 = n3 = 0;
   alpha = 1;
+  // Each piece: k ln(k/s) + k ln n - k + A - k ln mu with n = k/A, its
+  // three logarithms taken as one, ln(n k / (s mu)).
   if (r > 0) {
     if (!(t.A > 0)) return kInf;
     n1 = rl / t.A;
-    f += rl * std::log(rl / sx) + rl * std::log(n1) - rl + t.A - rl * std::log(t.mu);
+    f += rl * std::log(n1 * rl / (sx * t.mu)) - rl + t.A;
   }
   if (r < s) {
     if (!(t.B > 0)) return kInf;
     n3 = rr / t.B;
-    f += rr * std::log(rr / sx) + rr * std::log(n3) - rr + t.B - rr * std::log(t.mc);
+    f += rr * std::log(n3 * rr / (sx * t.mc)) - rr + t.B;
   }
   if (r > 0 && r < s) alpha = (rl * t.mc * n1) / (rr * t.mu * n3);
   return f;
@@ -287,7 +300,7 @@ void SearchUTSP(const Profile& pr, Best& regular) {
       extended n1 = 0, n3 = 0, alpha = 1;
       extended f = UTSPValue(at, s, n1, n3, alpha);
       const std::int32_t moved = EffectiveSplit(pr, r, at.m, alpha) - r;
-      f += std::abs(moved) * std::fabs(std::log(alpha));
+      if (moved != 0) f += std::abs(moved) * std::fabs(std::log(alpha));
       regular.Offer(f, at, n1, n3, alpha);
     }
   }
