@@ -12,18 +12,24 @@ namespace ostrevy::bench {
 
 class TimeCollector : public benchmark::ConsoleReporter {
  public:
-  // Seconds per iteration, by benchmark name without an "/iterations:N"
-  // suffix; the median when repetitions are asked for.
+  // Seconds per iteration, by benchmark name without the suffixes of its
+  // options ("/iterations:N", "/process_time"); the median when repetitions
+  // are asked for.
   std::map<std::string, double> seconds;
+  // Likewise the CPU time (of the process, for benchmarks that measure it).
+  std::map<std::string, double> cpuSeconds;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       std::string name = run.run_name.str();
-      if (const auto suffix = name.find("/iterations"); suffix != std::string::npos) name.erase(suffix);
+      for (const char* option : {"/iterations", "/process_time", "/real_time"})
+        if (const auto suffix = name.find(option); suffix != std::string::npos) name.erase(suffix);
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const bool single = run.run_type == Run::RT_Iteration && run.iterations > 0;
-      if (median || (single && !seconds.count(name)))
+      if (median || (single && !seconds.count(name))) {
         seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        cpuSeconds[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
