@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "oracle/LiteralLogM.h"
+#include "oracle/ReferenceLogM.h"
 
 namespace ostrevy::oracle {
 
@@ -12,36 +13,39 @@ extended SupportUpperBoundLimit(const Engine& g, std::int32_t lo, std::int32_t h
 
 namespace {
 
+using MaxLogMForm = extended (*)(const Engine&, std::int32_t, std::int32_t, extended, extended, std::int32_t&);
+
 // The midpoint of the bracket for b.
 extended Midpoint(extended lo, extended hi) { return Checked(Checked(lo + hi) / 2); }
 
-extended SlopeInUpper(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo, extended b) {
+extended SlopeInUpper(MaxLogMForm form, const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo,
+                      extended b) {
   std::int32_t R = 0;
-  const extended L = MaxLogM(g, lo, hi, a, b, R);
+  const extended L = form(g, lo, hi, a, b, R);
   const extended S = g.SumDUpper(R, hi, b);
   return g.DLogLikDUpper(lo, hi, NIsTwo, S, L, a, b);
 }
 
-void EvaluateAt(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a, extended& Upper,
-                std::int32_t& R, extended& L, extended& D) {
-  Upper = SupportEstimateUpperBound(g, lo, hi, a, NIsTwo);
-  L = MaxLogM(g, lo, hi, a, Upper, R);
+extended UpperBound(MaxLogMForm form, const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo);
+
+void EvaluateAt(MaxLogMForm form, const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended a,
+                extended& Upper, std::int32_t& R, extended& L, extended& D) {
+  Upper = UpperBound(form, g, lo, hi, a, NIsTwo);
+  L = form(g, lo, hi, a, Upper, R);
   const extended S = g.SumDLower(R, lo, a);
   D = g.DLogLikDLower(lo, hi, NIsTwo, S, L, a, Upper);
 }
 
-}  // namespace
-
-extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) {
+extended UpperBound(MaxLogMForm form, const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) {
   const extended zs = g.Z[g.SampleSize];
   extended lowB = zs;
   extended highB = SupportUpperBoundLimit(g, lo, hi, a);
   extended b = Midpoint(lowB, highB);
-  extended D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
+  extended D = SlopeInUpper(form, g, lo, hi, a, NIsTwo, b);
   if (std::fabs(D) <= 1e-6L || std::fabs(Checked(highB - lowB)) <= 1e-10L) return b;
   bool first = true;
   for (;;) {
-    if (!first) D = SlopeInUpper(g, lo, hi, a, NIsTwo, b);
+    if (!first) D = SlopeInUpper(form, g, lo, hi, a, NIsTwo, b);
     first = false;
     if (D < 0)
       highB = b;
@@ -52,8 +56,8 @@ extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_
   }
 }
 
-extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
-                         extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
+extended Estimate(MaxLogMForm form, const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
+                  extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
   bool distinct = false;
   for (std::int32_t i = lo + 1; i <= hi; ++i)
     if (g.Z[i] != g.Z[lo]) distinct = true;
@@ -72,13 +76,13 @@ extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool
     ++steps;
     aUp = a;
     a = Checked(aUp - w);
-    EvaluateAt(g, lo, hi, NIsTwo, a, U, r, L, D);
+    EvaluateAt(form, g, lo, hi, NIsTwo, a, U, r, L, D);
   }
   extended aLow = a;
   extended aMid = Checked(Checked(aLow + aUp) / 2);
   for (;;) {
     if (std::fabs(D) <= 1e-10L || std::fabs(Checked(aUp - aLow)) <= 1e-10L) break;
-    EvaluateAt(g, lo, hi, NIsTwo, aMid, U, r, L, D);
+    EvaluateAt(form, g, lo, hi, NIsTwo, aMid, U, r, L, D);
     if (D >= 0)
       aLow = aMid;
     else
@@ -92,6 +96,22 @@ extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool
   N = NIsTwo ? extended(2) : Div(static_cast<extended>(-cnt), L);
   LogLik = g.TSPLogLik(aMid, M, Upper, N);
   return aMid;
+}
+
+}  // namespace
+
+extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) {
+  return UpperBound(MaxLogM, g, lo, hi, a, NIsTwo);
+}
+
+extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                         extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
+  return Estimate(MaxLogM, g, lo, hi, NIsTwo, Upper, M, N, R, LogMMax, LogLik);
+}
+
+extended SupportEstimateReference(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
+                                  extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) {
+  return Estimate(ReferenceMaxLogM, g, lo, hi, NIsTwo, Upper, M, N, R, LogMMax, LogLik);
 }
 
 }  // namespace ostrevy::oracle

@@ -15,4 +15,10 @@ extended SupportEstimateUpperBound(const Engine& g, std::int32_t lo, std::int32_
 extended SupportEstimate(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
                          extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik);
 
+// The same search with MaxLogM formed by ReferenceMaxLogM (ReferenceLogM.h):
+// running sums in extended, no screening; for samples too large for the
+// literal form.
+extended SupportEstimateReference(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper,
+                                  extended& M, extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik);
+
 }  // namespace ostrevy::oracle
