@@ -34,6 +34,10 @@ constexpr double kStartBudget = 2e5;
 // exactly. Steps below kScreenedFloor would compare rounding noise.
 constexpr std::int32_t kExactCompassSamples = 500;
 constexpr extended kScreenedFloor = 0x1p-23L;
+// Above this many values the grid is formed a chunk of kGridChunk values at
+// a time, so that its memory does not grow with the sample.
+constexpr std::int32_t kGridWholeSamples = 1 << 16;
+constexpr std::int32_t kGridChunk = 4096;
 // Rounds of Newton steps and new modes from one start.
 constexpr int kModeRounds = 6;
 constexpr int kNewtonSteps = 80;
@@ -207,9 +211,21 @@ class Searcher {
     const int n = static_cast<int>(std::lround((kGridHigh - kGridLow) / kGridStep)) + 1;
     const int size = n + 1;
     const auto gap = GridGap;
+    std::vector<double> grid(static_cast<std::size_t>(size) * size, kMinusInf);
+    if (s_ > kGridWholeSamples) {
+      ChunkedGrid(size, grid);
+    } else {
+      WholeGrid(size, grid);
+    }
+    return MaximaOf(size, grid);
+  }
+
+  // The grid's values with every grid line's parts held whole (s values a
+  // line).
+  void WholeGrid(int size, std::vector<double>& grid) const {
+    const auto gap = GridGap;
     std::vector<std::vector<double>> rights(static_cast<std::size_t>(size));
     for (int j = 0; j < size; ++j) RightParts(j == 0 ? 1.0 : 1.0 + std::exp(gap(j)), rights[j]);
-    std::vector<double> grid(static_cast<std::size_t>(size) * size, kMinusInf);
     std::vector<double> left;
     for (int i = 0; i < size; ++i) {
       const double a = i == 0 ? 0.0 : -std::exp(gap(i));
@@ -232,6 +248,90 @@ class Searcher {
         grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
       }
     }
+  }
+
+  // The same values, bit for bit, in memory of a chunk of values a grid line:
+  // the same logarithms, running sums and additions in the same order as
+  // LeftParts, RightParts and LargestSum, chunk by chunk from the top (the
+  // right parts' order), each line's left sum resumed from where a first pass
+  // left it at the chunk's start.
+  void ChunkedGrid(int size, std::vector<double>& grid) const {
+    const auto gap = GridGap;
+    const int lines = size - 1;  // grid lines k = 1..size-1 on each side
+    std::vector<double> as(static_cast<std::size_t>(lines)), bs(static_cast<std::size_t>(lines));
+    for (int k = 1; k < size; ++k) {
+      as[k - 1] = -std::exp(gap(k));
+      bs[k - 1] = 1.0 + std::exp(gap(k));
+    }
+    const std::int32_t chunk = kGridChunk;
+    const std::int32_t chunks = (s_ + chunk - 1) / chunk;
+    // The left running sum of each line at the start of each chunk.
+    std::vector<double> resume(static_cast<std::size_t>(lines) * chunks);
+    for (int i = 0; i < lines; ++i) {
+      double sum = 0;
+      for (std::int32_t r = 1; r <= s_; ++r) {
+        if ((r - 1) % chunk == 0) resume[static_cast<std::size_t>(i) * chunks + (r - 1) / chunk] = sum;
+        sum += std::log(yd_[r] - as[i]);
+      }
+    }
+    std::vector<double> largest(static_cast<std::size_t>(lines) * lines, kMinusInf);
+    std::vector<double> leftTop(static_cast<std::size_t>(lines)), rightBottom(static_cast<std::size_t>(lines));
+    std::vector<double> suffix(static_cast<std::size_t>(lines), 0);
+    std::vector<double> lefts(static_cast<std::size_t>(lines) * chunk), rights(static_cast<std::size_t>(lines) * chunk);
+    for (std::int32_t c = chunks - 1; c >= 0; --c) {
+      const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
+      for (int j = 0; j < lines; ++j) {
+        double* const right = &rights[static_cast<std::size_t>(j) * chunk] - lo;
+        double sum = suffix[j];
+        for (std::int32_t r = hi; r >= lo; --r) {
+          const double l = std::log(bs[j] - yd_[r]);
+          right[r] = r == s_ ? 0 : sum - (s_ - r) * l;
+          sum += l;
+        }
+        suffix[j] = sum;
+        if (lo == 1) rightBottom[j] = right[1];
+      }
+      for (int i = 0; i < lines; ++i) {
+        double* const left = &lefts[static_cast<std::size_t>(i) * chunk] - lo;
+        double sum = resume[static_cast<std::size_t>(i) * chunks + c];
+        for (std::int32_t r = lo; r <= hi; ++r) {
+          const double l = std::log(yd_[r] - as[i]);
+          left[r] = r == 1 ? 0 : sum - (r - 1) * l;
+          sum += l;
+        }
+        if (hi == s_) leftTop[i] = left[s_];
+      }
+      for (int i = 0; i < lines; ++i) {
+        const double* const left = &lefts[static_cast<std::size_t>(i) * chunk];
+        for (int j = 0; j < lines; ++j) {
+          const double* const right = &rights[static_cast<std::size_t>(j) * chunk];
+          double m = largest[static_cast<std::size_t>(i) * lines + j];
+          for (std::int32_t k = 0; k < n; ++k) {
+            const double v = left[k] + right[k];
+            m = v > m ? v : m;
+          }
+          largest[static_cast<std::size_t>(i) * lines + j] = m;
+        }
+      }
+    }
+    for (int i = 0; i < size; ++i) {
+      const double a = i == 0 ? 0.0 : as[i - 1];
+      for (int j = 0; j < size; ++j) {
+        const double b = j == 0 ? 1.0 : bs[j - 1];
+        if (i == 0 && j == 0) {
+          if (!tri_) grid[0] = 0;  // the uniform on [X(1), X(s)]
+          continue;
+        }
+        const double L = i == 0 ? rightBottom[j - 1]
+                         : j == 0 ? leftTop[i - 1]
+                                  : largest[static_cast<std::size_t>(i - 1) * lines + (j - 1)];
+        grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
+      }
+    }
+  }
+
+  // The grid's local maxima, best first, as many as the starts allowed.
+  std::vector<GridPoint> MaximaOf(int size, const std::vector<double>& grid) const {
     std::vector<GridPoint> maxima;
     for (int i = 0; i < size; ++i) {
       for (int j = 0; j < size; ++j) {
