@@ -305,12 +305,20 @@ class Searcher {
         const double* const left = &lefts[static_cast<std::size_t>(i) * chunk];
         for (int j = 0; j < lines; ++j) {
           const double* const right = &rights[static_cast<std::size_t>(j) * chunk];
-          double m = largest[static_cast<std::size_t>(i) * lines + j];
-          for (std::int32_t k = 0; k < n; ++k) {
+          // Four independent chains, as in LargestSum (the largest value is
+          // the same in any order).
+          double m[4] = {largest[static_cast<std::size_t>(i) * lines + j], kMinusInf, kMinusInf, kMinusInf};
+          std::int32_t k = 0;
+          for (; k + 3 < n; k += 4)
+            for (int c = 0; c < 4; ++c) {
+              const double v = left[k + c] + right[k + c];
+              m[c] = v > m[c] ? v : m[c];
+            }
+          for (; k < n; ++k) {
             const double v = left[k] + right[k];
-            m = v > m ? v : m;
+            m[0] = v > m[0] ? v : m[0];
           }
-          largest[static_cast<std::size_t>(i) * lines + j] = m;
+          largest[static_cast<std::size_t>(i) * lines + j] = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
         }
       }
     }
