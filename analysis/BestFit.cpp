@@ -571,6 +571,32 @@ class Searcher {
     }
   }
 
+  // out[r] = the sum of x[i] over i < r (above: over i > r), r = 1..n, in
+  // four independent chains over the quarters of 1..n joined at the end.
+  static void RunningSums(const double* x, std::int32_t n, bool above, double* out) {
+    const std::int32_t q = (n + 3) / 4;
+    double sum[4] = {0, 0, 0, 0};
+    for (std::int32_t k = 0; k < q; ++k)
+      for (int c = 0; c < 4; ++c) {
+        // Quarter c runs upwards from 1 + c q, or downwards from n - c q.
+        const std::int32_t i = above ? n - c * q - k : 1 + c * q + k;
+        if (k < q && i >= 1 && i <= n && (above ? i > n - (c + 1) * q : i < 1 + (c + 1) * q)) {
+          out[i] = sum[c];
+          sum[c] += x[i];
+        }
+      }
+    double offset = 0;
+    for (int c = 0; c < 4; ++c) {
+      const std::int32_t first = above ? n - c * q : 1 + c * q;
+      for (std::int32_t k = 0; k < q; ++k) {
+        const std::int32_t i = above ? first - k : first + k;
+        if (i < 1 || i > n) break;
+        out[i] += offset;
+      }
+      offset += sum[c];
+    }
+  }
+
   // The profile at a trial formed in double precision, on the data's scale
   // as Exact gives it; -infinity where Exact would find no valid fit. The
   // distances y_i - a and b - y_i are formed from nonnegative parts, so
@@ -591,47 +617,54 @@ class Searcher {
     const double ea = edgeA ? 0.0 : std::exp(static_cast<double>(t.u));
     const double eb = edgeB ? 0.0 : std::exp(static_cast<double>(t.v));
     const std::size_t n = static_cast<std::size_t>(s_) + 1;
-    // left[r] = sum_{i<r} ln(d_i) - (r - 1) ln(d_r), d_i = y_i + e^u; kept
-    // while a stays (the compass moves b alone on half its steps).
-    // Every distance lies in [e^kGapFloor, 2 + e^kGapCap]: the screening
-    // logarithm (a loop that vectorises) applies.
+    // left[r] = sum_{i<r} ln(d_i) - (r - 1) ln(d_r), d_i = y_i + e^u, and
+    // the right parts' logarithms and sums, each kept while its bound stays
+    // (the compass moves one bound alone on half its steps). Every distance
+    // lies in [e^kGapFloor, 2 + e^kGapCap]: the screening logarithm (a loop
+    // that vectorises) applies.
     if (!edgeA && ea != screenEa_) {
       lnLeft_.resize(n);
       leftPart_.resize(n);
       double* const ln = lnLeft_.data();
       const double* const y = yd_.data();
       for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(y[r] + ea);
-      double sum = 0;
-      for (std::int32_t r = 1; r <= s_; ++r) {
-        leftPart_[r] = sum - (r - 1) * ln[r];
-        sum += ln[r];
-      }
+      RunningSums(ln, s_, false, leftPart_.data());
+      for (std::int32_t r = 1; r <= s_; ++r) leftPart_[r] -= (r - 1) * ln[r];
       screenEa_ = ea;
     }
-    double L = kMinusInf;
-    if (!edgeB) {
+    if (!edgeB && eb != screenEb_) {
       lnRight_.resize(n);
+      above_.resize(n);
       double* const ln = lnRight_.data();
       const double* const yc = ycd_.data();
       for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(yc[r] + eb);
+      RunningSums(ln, s_, true, above_.data());
+      screenEb_ = eb;
     }
+    double L = kMinusInf;
     if (edgeA) {
       // The mode at a = X(1): the right part of r = 1 alone.
-      double sum = 0;
-      for (std::int32_t i = 2; i <= s_; ++i) sum += lnRight_[i];
-      L = sum - (s_ - 1) * lnRight_[1];
+      L = above_[1] - (s_ - 1) * lnRight_[1];
     } else if (edgeB) {
       L = leftPart_[s_];
     } else {
       // right[r] = sum_{i>r} ln(e_i) - (s - r) ln(e_r), e_i = (1 - y_i) + e^v,
-      // joined with the left parts from the top down.
-      double sum = 0;
-      for (std::int32_t r = s_; r >= 1; --r) {
-        const double l = lnRight_[r];
-        const double v = leftPart_[r] + (sum - (s_ - r) * l);
-        L = v > L ? v : L;
-        sum += l;
+      // joined with the left parts; the largest in four chains.
+      const double* const left = leftPart_.data();
+      const double* const above = above_.data();
+      const double* const ln = lnRight_.data();
+      double m[4] = {kMinusInf, kMinusInf, kMinusInf, kMinusInf};
+      std::int32_t r = 1;
+      for (; r + 3 <= s_; r += 4)
+        for (int c = 0; c < 4; ++c) {
+          const double v = left[r + c] + (above[r + c] - (s_ - (r + c)) * ln[r + c]);
+          m[c] = v > m[c] ? v : m[c];
+        }
+      for (; r <= s_; ++r) {
+        const double v = left[r] + (above[r] - (s_ - r) * ln[r]);
+        m[0] = v > m[0] ? v : m[0];
       }
+      L = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
     }
     if (!std::isfinite(L)) return kMinusInf;
     const double value = ModelValue(L, 1.0 + ea + eb) - s_ * std::log(static_cast<double>(w_));
@@ -786,7 +819,8 @@ class Searcher {
   std::vector<double> ycd_;          // (X(s) - x_i) / w in double: 1 - y_i without cancellation
   std::vector<double> lnLeft_, lnRight_;  // scratch of ScreenAt
   double screenEa_ = -1;                  // the e^u whose left parts lnLeft_ holds
-  std::vector<double> leftPart_;
+  double screenEb_ = -1;                  // the e^v whose logarithms lnRight_ holds
+  std::vector<double> leftPart_, above_;
   std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
   std::int32_t lastRunStart_ = 1;
   std::int32_t evaluations_ = 0;
