@@ -86,9 +86,27 @@ class Profile {
     const extended fromB = r == s_ ? dr : (hi_ - x_[r + 1]) + dr;
     t.mu = fromA / width_;
     t.mc = fromB / width_;
-    // At a gap's end (dl or dr 0) the running sum is the whole sum.
-    if (r > 0) t.A = dl == 0 ? D_[r] : r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
-    if (r < s_) t.B = dr == 0 ? E_[r + 1] : (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
+    // At a gap's end (dl or dr 0, or the whole gap) a running sum already
+    // holds the value, formed with the same operations.
+    const extended gap = r > 0 && r < s_ ? x_[r + 1] - x_[r] : -1;
+    if (r > 0) {
+      if (dl == 0) {
+        t.A = D_[r];
+      } else if (dl == gap) {
+        t.A = D_[r + 1];
+      } else {
+        t.A = r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
+      }
+    }
+    if (r < s_) {
+      if (dr == 0) {
+        t.B = E_[r + 1];
+      } else if (dr == gap) {
+        t.B = E_[r];
+      } else {
+        t.B = (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
+      }
+    }
     return t;
   }
 
