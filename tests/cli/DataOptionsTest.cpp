@@ -71,7 +71,7 @@ TEST_F(FitTest, SortAndColumnReadOnRequest) {
 
 TEST_F(FitTest, DataOptionsUsage) {
   const std::string file = Quoted(File("d.txt", kTwentyToSixty));
-  for (const std::string args : {"--delimiter , " + file, "--start typed " + file, "--column 1 --delimiter x " + file,
+  for (const std::string& args : {"--delimiter , " + file, "--start typed " + file, "--column 1 --delimiter x " + file,
                                  "--sort " + file + " " + file}) {
     SCOPED_TRACE(args);
     const Outcome r = Fit(args);

@@ -259,7 +259,7 @@ TEST_F(FitTest, DataFileMessagesNameTheThing) {
   // file with CR line ends only holds as many values as lines.
   const Outcome lf = Fit("--json --b 2e5 " + Quoted(File("lf.txt", "0.2\n0.5\n1e5\n")));
   EXPECT_EQ(lf.status, 0) << lf.err;
-  for (const std::string bytes : {"0.2\n0.5\n1." + std::string(61, '0') + "e5\n", std::string("0.2\r0.5\r1e5\r")}) {
+  for (const std::string& bytes : {"0.2\n0.5\n1." + std::string(61, '0') + "e5\n", std::string("0.2\r0.5\r1e5\r")}) {
     const Outcome o = Fit("--json --b 2e5 " + Quoted(File("other.txt", bytes)));
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, lf.out) << bytes;

@@ -108,8 +108,9 @@ TEST(RefitStart, EstimatedBoundsBootstrapRefusesNoReplicate) {
     ASSERT_TRUE(p.Percentile);
     const bool holds = p.Percentile->Low <= p.Estimate && p.Estimate <= p.Percentile->High;
     EXPECT_TRUE(holds || !p.Note().empty()) << ResultLabel(p.Field);
-    if (p.Field == kFieldA) EXPECT_TRUE(holds) << static_cast<double>(p.Percentile->Low) << " "
-                                               << static_cast<double>(p.Estimate);
+    if (p.Field == kFieldA) {
+      EXPECT_TRUE(holds) << static_cast<double>(p.Percentile->Low) << " " << static_cast<double>(p.Estimate);
+    }
   }
 }
 

@@ -83,7 +83,9 @@ TEST(ReadOrderedData, TokensAreReadWholeToTheNearestValue) {
     store.ReadOrderedData(c.first + "\n" + c.second + "\n");
     ASSERT_EQ(store.DataCount, c.second.empty() ? 1 : 2) << c.name;
     EXPECT_EQ(store.X[1], std::strtold(c.first.c_str(), nullptr)) << c.name;
-    if (!c.second.empty()) EXPECT_EQ(store.X[2], std::strtold(c.second.c_str(), nullptr)) << c.name;
+    if (!c.second.empty()) {
+      EXPECT_EQ(store.X[2], std::strtold(c.second.c_str(), nullptr)) << c.name;
+    }
   }
 
   // Random sorted texts of 20 to 30 digits are read in their order.
@@ -295,8 +297,12 @@ TEST(ReadOrderedData, RandomBytes) {
         const auto c = static_cast<unsigned char>(message[i]);
         const std::size_t length = ostrevy::Utf8SequenceLength(message, i);
         ASSERT_NE(length, 0u) << message;
-        if (length == 1) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << message;
-        if (c == 0xC2) ASSERT_GE(static_cast<unsigned char>(message[i + 1]), 0xA0) << message;  // no C1 control
+        if (length == 1) {
+          ASSERT_TRUE(c >= 0x20 && c < 0x7F) << message;
+        }
+        if (c == 0xC2) {
+          ASSERT_GE(static_cast<unsigned char>(message[i + 1]), 0xA0) << message;  // no C1 control
+        }
         i += length;
       }
       ASSERT_LE(message.size(), 160u) << message;
