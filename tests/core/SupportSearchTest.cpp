@@ -74,27 +74,33 @@ std::vector<Sample> Samples() {
   return out;
 }
 
+// The search and the plain form on one sample: the same result bit for bit,
+// or the same refusal or fault. True when both gave a result.
+bool ExpectSameAsThePlainForm(const Engine& g, bool NIsTwo) {
+  Result fast, plain;
+  std::string fastRefusal, plainRefusal;  // a refusal's or a fault's text
+  try {
+    fast = Estimate(g, NIsTwo);
+  } catch (const std::runtime_error& e) {
+    fastRefusal = e.what();
+  }
+  try {
+    plain = RunOracle(g, NIsTwo);
+  } catch (const std::runtime_error& e) {
+    plainRefusal = e.what();
+  }
+  EXPECT_EQ(fastRefusal, plainRefusal);
+  EXPECT_TRUE(fast == plain) << "a " << static_cast<double>(fast.a) << " vs " << static_cast<double>(plain.a);
+  return fastRefusal.empty();
+}
+
 TEST(SupportSearch, AgreesExactlyWithThePlainForm) {
   int compared = 0;
   for (const Sample& z : Samples()) {
     const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {
       SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
-      Result fast, plain;
-      std::string fastRefusal, plainRefusal;  // a refusal's or a fault's text
-      try {
-        fast = Estimate(g, NIsTwo);
-      } catch (const std::runtime_error& e) {
-        fastRefusal = e.what();
-      }
-      try {
-        plain = RunOracle(g, NIsTwo);
-      } catch (const std::runtime_error& e) {
-        plainRefusal = e.what();
-      }
-      EXPECT_EQ(fastRefusal, plainRefusal);
-      EXPECT_TRUE(fast == plain) << "a " << static_cast<double>(fast.a) << " vs " << static_cast<double>(plain.a);
-      if (fastRefusal.empty()) ++compared;
+      if (ExpectSameAsThePlainForm(g, NIsTwo)) ++compared;
     }
   }
   EXPECT_GE(compared, 12);
@@ -115,20 +121,7 @@ TEST(SupportSearch, AgreesExactlyWithThePlainFormOnLargerSamples) {
     const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {
       SCOPED_TRACE(std::string(Model(NIsTwo)) + ", s = " + std::to_string(z.size()));
-      std::string fastRefusal, plainRefusal;
-      Result fast, plain;
-      try {
-        fast = Estimate(g, NIsTwo);
-      } catch (const std::runtime_error& e) {
-        fastRefusal = e.what();
-      }
-      try {
-        plain = RunOracle(g, NIsTwo);
-      } catch (const std::runtime_error& e) {
-        plainRefusal = e.what();
-      }
-      EXPECT_EQ(fastRefusal, plainRefusal);
-      EXPECT_TRUE(fast == plain) << "a " << static_cast<double>(fast.a) << " vs " << static_cast<double>(plain.a);
+      ExpectSameAsThePlainForm(g, NIsTwo);
     }
   }
 }
