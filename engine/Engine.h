@@ -1,12 +1,17 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/Dist_Unit.h"
 #include "engine/Faults.h"
-#include "engine/LogMFast.h"
+#include "engine/FixedTSP.h"
 #include "engine/StandardisedSample.h"
+#include "engine/SupportPieces.h"
+#include "engine/SupportSearch.h"
+#include "engine/UTSPLikelihood.h"
+#include "engine/UTSPSearch.h"
 #include "sample/SampleStore.h"
 #include "text/Extended.h"
 
@@ -50,121 +55,128 @@ class Engine {
   // SampleSize = s.
   void LoadStandardised(const std::vector<extended>& z);
 
-  // ---- Fixed-support triangular and TSP (FixedTSP.cpp) ----
-  extended LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper) const;
-  extended LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower, extended Upper) const;
-  extended MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& R) const;
+  // The estimators, one header per family; each member below forwards to its
+  // family over Standardised().
+
+  // ---- Fixed-support triangular and TSP (FixedTSP.h) ----
+  extended LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper) const {
+    return FixedBounds().LogM(r, lo, hi, Lower, Upper);
+  }
+  extended LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower, extended Upper) const {
+    return FixedBounds().LogMAt(k, lo, hi, M, Lower, Upper);
+  }
+  extended MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& R) const {
+    return FixedBounds().MaxLogM(lo, hi, Lower, Upper, R);
+  }
   extended MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& K,
-                   extended& M) const;
-  void EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const;
-  void EstimateUShaped(extended& M, extended& N, extended& LogLik) const;
-  void EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const;
+                   extended& M) const {
+    return FixedBounds().MinLogM(lo, hi, Lower, Upper, K, M);
+  }
+  void EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
+    FixedBounds().EstimateUnimodal(NIsTwo, M, N, LogLik);
+  }
+  void EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
+    FixedBounds().EstimateUShaped(M, N, LogLik);
+  }
+  void EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+    FixedBounds().EstimateTSPFixed(M, N, LogLik);
+  }
 
-  // ---- GTSP / UTSP likelihood pieces (UTSPLikelihood.cpp) ----
-  // Split r: Z[1..r] form the left part (power n1), Z[r+1..s] the right part
-  // (power n3). Sums and products run in ascending index order.
-  extended SumLogLeft(std::int32_t r) const;                   // sum ln Z[i], i = 1..r
-  extended SumLogRight(std::int32_t r, std::int32_t s) const;  // sum ln(1 - Z[i]), i = r+1..s
-  extended LeftProduct(std::int32_t r, extended m) const;      // prod Z[i]/m, i = 1..r
-  extended RightProduct(std::int32_t r, std::int32_t s, extended m) const;
-  // ln of LeftProduct and RightProduct, formed as sums of logarithms so that
-  // large samples cannot underflow the product to 0.
-  extended LogLeftProduct(std::int32_t r, extended m) const;
-  extended LogRightProduct(std::int32_t r, std::int32_t s, extended m) const;
-  // Log-likelihood of the standardised sample; SL and SR are SumLogLeft(r)
-  // and SumLogRight(r, s).
+  // ---- GTSP / UTSP likelihood pieces (UTSPLikelihood.h) ----
+  extended SumLogLeft(std::int32_t r) const { return UTSPPieces().SumLogLeft(r); }
+  extended SumLogRight(std::int32_t r, std::int32_t s) const { return UTSPPieces().SumLogRight(r, s); }
+  extended LeftProduct(std::int32_t r, extended m) const { return UTSPPieces().LeftProduct(r, m); }
+  extended RightProduct(std::int32_t r, std::int32_t s, extended m) const { return UTSPPieces().RightProduct(r, s, m); }
+  extended LogLeftProduct(std::int32_t r, extended m) const { return UTSPPieces().LogLeftProduct(r, m); }
+  extended LogRightProduct(std::int32_t r, std::int32_t s, extended m) const {
+    return UTSPPieces().LogRightProduct(r, s, m);
+  }
   static extended UTSPLogLik(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3, extended alpha,
-                             extended SL, extended SR);
-  // Larger real root of q2 x^2 + q1 x + q0, or -1 (no real root) or -2 (q2 = 0).
-  static extended LargerRoot(extended q2, extended q1, extended q0);
-  static void QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended& Root2);
-  // Closed-form updates; LogP = ln LeftProduct(r, m), LogQ = ln RightProduct(r, s, m).
-  static extended NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended LogP);
-  static extended NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended LogQ);
-  static extended NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3);
+                             extended SL, extended SR) {
+    return UTSPLikelihood::UTSPLogLik(r, s, m, n1, n3, alpha, SL, SR);
+  }
+  static extended LargerRoot(extended q2, extended q1, extended q0) { return UTSPLikelihood::LargerRoot(q2, q1, q0); }
+  static void QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
+    UTSPLikelihood::QuadRoots(q2, q1, q0, Root1, Root2);
+  }
+  static extended NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended LogP) {
+    return UTSPLikelihood::NextN1(s, m, n3, alpha, LogP);
+  }
+  static extended NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended LogQ) {
+    return UTSPLikelihood::NextN3(s, m, n1, alpha, LogQ);
+  }
+  static extended NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3) {
+    return UTSPLikelihood::NextAlpha(r, s, m, n1, n3);
+  }
 
-  // ---- GTSP / UTSP search (UTSPSearch.cpp) ----
-  // Iterations is the number of iterations run; Converged is false when the
-  // iteration cap stopped the search (the outputs then hold the last
-  // iteration's estimate).
+  // ---- GTSP / UTSP search (UTSPSearch.h) ----
+  static constexpr std::int32_t UTSPIterationCap = UTSPSearch::UTSPIterationCap;
+  static constexpr std::int32_t UTSPPlainNearTies = UTSPSearch::UTSPPlainNearTies;
+  using UTSPDecision = UTSPSearch::UTSPDecision;
   void EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne, extended& LogLikOut,
-                         std::int32_t* Iterations = nullptr, bool* Converged = nullptr) const;
-  // Most iterations EstimateUTSPFixed runs before it gives up; realistic
-  // samples converge in 4 to about 30.
-  static constexpr std::int32_t UTSPIterationCap = 200;
-  // "The search stopped after N iterations without converging".
-  static std::string NotConvergedMessage(std::int32_t Iterations);
-  // Best threshold in gap k (between Z[k] and Z[k+1]; 0 and 1 close the
-  // ends) for split k; GapLogLik is its log-likelihood.
+                         std::int32_t* Iterations = nullptr, bool* Converged = nullptr) const {
+    UTSP().EstimateUTSPFixed(N1, N3, M, Alpha, AlphaIsOne, LogLikOut, Iterations, Converged);
+  }
+  static std::string NotConvergedMessage(std::int32_t Iterations) {
+    return UTSPSearch::NotConvergedMessage(Iterations);
+  }
   extended BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
-                      extended& GapLogLik) const;
-  // One decision of the threshold scan: the iteration's parameters, the
-  // winning threshold and split, the number of gaps within rounding of the
-  // best, and whether compensated sums decided among them.
-  struct UTSPDecision {
-    extended N1, N3, Alpha, M;
-    std::int32_t Split, NearTies;
-    bool Compensated;
-  };
-  // Test seam: EstimateUTSPFixed with the iteration cap Cap; Split receives
-  // the split paired with M, Decisions each iteration's decision.
+                      extended& GapLogLik) const {
+    return UTSP().BestMInGap(k, s, n1, n3, alpha, GapLogLik);
+  }
   void EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
                                bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations, bool* Converged,
-                               std::int32_t* Split = nullptr, std::vector<UTSPDecision>* Decisions = nullptr) const;
-  // Most gaps within rounding of the best that the threshold scan evaluates
-  // again with sums formed afresh (each costs O(s)); beyond that, compensated
-  // sums decide the winner, so that no sample makes the scan quadratic.
-  static constexpr std::int32_t UTSPPlainNearTies = 32;
+                               std::int32_t* Split = nullptr, std::vector<UTSPDecision>* Decisions = nullptr) const {
+    UTSP().EstimateUTSPFixedCapped(Cap, N1, N3, M, Alpha, AlphaIsOne, LogLikOut, Iterations, Converged, Split,
+                                   Decisions);
+  }
 
-  // ---- Support estimation pieces (SupportPieces.cpp) ----
-  // Sum of ln TSPDensity(Z[i], a, m, b, n) over i = 1..SampleSize; 0 when empty.
-  extended TSPLogLik(extended a, extended m, extended b, extended n) const;
-  // The sums S behind the derivatives of the product P(r) = e^LogM(r):
-  // S = dP(r)/da / P(r) over i = lo..r-1, and dP(r)/db / P(r) over i = r+1..hi.
-  extended SumDLower(std::int32_t r, std::int32_t lo, extended a) const;
-  extended SumDUpper(std::int32_t r, std::int32_t hi, extended b) const;
-  // dP(r)/da and dP(r)/db: e^L times the sums above (L = LogM(r)).
-  extended DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const;
-  extended DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const;
-  // Slopes of the profile log-likelihood in a and in b. S is the sum of
-  // SumDLower / SumDUpper, the derivative of P divided by P, taken directly
-  // rather than as dP divided by e^L (which underflows for very negative L).
+  // ---- Support estimation pieces (SupportPieces.h) ----
+  extended TSPLogLik(extended a, extended m, extended b, extended n) const { return Support().TSPLogLik(a, m, b, n); }
+  extended SumDLower(std::int32_t r, std::int32_t lo, extended a) const { return Support().SumDLower(r, lo, a); }
+  extended SumDUpper(std::int32_t r, std::int32_t hi, extended b) const { return Support().SumDUpper(r, hi, b); }
+  extended DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
+    return Support().DProductDLower(r, lo, L, a);
+  }
+  extended DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const {
+    return Support().DProductDUpper(r, hi, L, b);
+  }
   extended DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
-                         extended b) const;
+                         extended b) const {
+    return Support().DLogLikDLower(lo, hi, NIsTwo, S, L, a, b);
+  }
   extended DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
-                         extended b) const;
-  // Upper end of the bracket for b given a; pairs of equal values are passed over.
-  extended UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const;
-  // Bisection for the b at which the slope in b vanishes, for this a.
-  extended EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const;
-  // The density holder linked by Connect.
-  const TDistForm& DistForm() const;
+                         extended b) const {
+    return Support().DLogLikDUpper(lo, hi, NIsTwo, S, L, a, b);
+  }
+  extended UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
+    return Support().UpperBoundLimit(lo, hi, a);
+  }
+  // The density holder linked by Connect; throws std::logic_error before it.
+  const TDistForm& DistForm() const { return Support().DistForm(); }
 
-  // ---- Support estimation driver (SupportSearch.cpp) ----
-  // Trials of the stepping-down phase before the search reports that the
-  // likelihood has no maximum at a finite lower bound.
-  static constexpr std::int32_t SupportStepLimit = 1000;
-  // Returns the estimate of a; all values on the unit scale.
+  // ---- Support estimation driver (SupportSearch.h) ----
+  static constexpr std::int32_t SupportStepLimit = SupportSearch::SupportStepLimit;
+  extended EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
+    return Support().EstimateUpperBound(lo, hi, a, NIsTwo);
+  }
   extended EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M, extended& N,
-                           std::int32_t& R, extended& LogMMax, extended& LogLik) const;
+                           std::int32_t& R, extended& LogMMax, extended& LogLik) const {
+    return Support().EstimateSupport(lo, hi, NIsTwo, Upper, M, N, R, LogMMax, LogLik);
+  }
 
  private:
   const SampleStore* store_ = nullptr;
   const TDistForm* dist_ = nullptr;
 
-  // Storage the fixed-bounds estimators reuse from call to call (fresh pages
-  // for every call cost more than the arithmetic): the running sums of one
-  // lower bound (MaxLogM) and those of the unit interval (MinLogM, the TSP
-  // estimate). It holds nothing of an estimate, so a copy of the engine starts
-  // without it; and it makes one engine object serve one thread at a time.
-  struct Scratch {
-    LowerBoundSums lowerBound;
-    UnitIntervalSums unitInterval;
-    Scratch() = default;
-    Scratch(const Scratch&) {}
-    Scratch& operator=(const Scratch&) { return *this; }
-  };
-  mutable Scratch scratch_;
+  // The families over Z[0..SampleSize]. The fixed-bounds scratch storage
+  // (FixedTSPScratch) makes one engine object serve one thread at a time.
+  FixedTSP FixedBounds() const { return {Standardised(), scratch_}; }
+  UTSPLikelihood UTSPPieces() const { return UTSPLikelihood(Standardised()); }
+  UTSPSearch UTSP() const { return {Standardised(), scratch_}; }
+  SupportSearch Support() const { return {Standardised(), dist_}; }
+
+  mutable FixedTSPScratch scratch_;
 };
 
 }  // namespace ostrevy

@@ -1,5 +1,6 @@
 // Fixed-support triangular and TSP estimation on the standardised sample.
-#include "engine/Engine.h"
+#include "engine/Faults.h"
+#include "engine/FixedTSP.h"
 #include "engine/Literal.h"
 #include "engine/LogMFast.h"
 #include "engine/WorkCancel.h"
@@ -9,20 +10,20 @@ namespace ostrevy {
 // Log product at the threshold Z[r] over lo..hi: the left terms
 // ln((Z[i] - Lower) / d1), then the right terms ln((Upper - Z[i]) / d2), each
 // added to the running sum in increasing index order. Z[r] adds no term.
-extended Engine::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper) const {
+extended FixedTSP::LogM(std::int32_t r, std::int32_t lo, std::int32_t hi, extended Lower, extended Upper) const {
   return LiteralLogM(Standardised(), r, lo, hi, Lower, Upper);
 }
 
 // Log product at a threshold M with Z[k] <= M <= Z[k+1]: left terms over
 // lo..k, right terms over k+1..hi.
-extended Engine::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
-                        extended Upper) const {
+extended FixedTSP::LogMAt(std::int32_t k, std::int32_t lo, std::int32_t hi, extended M, extended Lower,
+                          extended Upper) const {
   return LiteralLogMAt(Standardised(), k, lo, hi, M, Lower, Upper);
 }
 
 // Largest LogM over r = lo..hi; on equal values the smallest r wins. The
 // running-sum form (LogMFast.h) returns the same value and R.
-extended Engine::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& R) const {
+extended FixedTSP::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& R) const {
   PollCancel();
   LowerBoundSums& sums = scratch_.lowerBound;
   sums.Reset(Standardised(), lo, hi, Lower);
@@ -33,8 +34,8 @@ extended Engine::MaxLogM(std::int32_t lo, std::int32_t hi, extended Lower, exten
 // 0 below z_1, then for each r the sample value or the fraction r/s that lies
 // in or next to [z_r, z_(r+1)], and 1 above z_s; on equal values the earliest
 // candidate wins. The running-sum form returns the same value, K and M.
-extended Engine::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& K,
-                         extended& M) const {
+extended FixedTSP::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, extended Upper, std::int32_t& K,
+                           extended& M) const {
   PollCancel();
   // The estimators call it with lo = 1, Lower = 0 and Upper = 1 only.
   if (lo != 1 || Lower != 0 || Upper != 1 || hi < 1) return LiteralMinLogM(Standardised(), lo, hi, Lower, Upper, K, M);
@@ -45,7 +46,7 @@ extended Engine::MinLogM(std::int32_t lo, std::int32_t hi, extended Lower, exten
 
 // The n >= 1 branch: m at the sample value with the largest log product,
 // n = -s / MaxLogM kept at 1 or above (or n = 2 for the triangular model).
-void Engine::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
+void FixedTSP::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const {
   std::int32_t R = 0;
   const extended v = MaxLogM(1, SampleSize, 0, 1, R);
   FinishUnimodal(Standardised(), v, R, NIsTwo, M, N, LogLik);
@@ -53,7 +54,7 @@ void Engine::EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& L
 
 // The n <= 1 branch: m where the log product is smallest over [0, 1],
 // n = -s / MinLogM kept at 1 or below.
-void Engine::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
+void FixedTSP::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
   std::int32_t K = 0;
   const extended v = MinLogM(1, SampleSize, 0, 1, K, M);
   FinishUShaped(Standardised(), v, N, LogLik);
@@ -63,7 +64,7 @@ void Engine::EstimateUShaped(extended& M, extended& N, extended& LogLik) const {
 // wins. A fault in either leaves the out-arguments unwritten. The two branches
 // share the logarithms of Z[i] and 1 - Z[i] (their results are those of
 // MaxLogM and MinLogM all the same).
-void Engine::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
+void FixedTSP::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const {
   PollCancel();
   UnitIntervalSums& sums = scratch_.unitInterval;
   sums.Reset(Standardised(), SampleSize);

@@ -4,18 +4,19 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/Engine.h"
+#include "engine/Faults.h"
 #include "engine/LogMFast.h"
+#include "engine/SupportPieces.h"
 
 namespace ostrevy {
 
-const TDistForm& Engine::DistForm() const {
+const TDistForm& SupportPieces::DistForm() const {
   if (dist_ == nullptr) throw std::logic_error("Engine is not connected to a density holder");
   return *dist_;
 }
 
 // ln f(z_i) summed over the whole sample 1..SampleSize in index order.
-extended Engine::TSPLogLik(extended a, extended m, extended b, extended n) const {
+extended SupportPieces::TSPLogLik(extended a, extended m, extended b, extended n) const {
   const TDistForm& dist = DistForm();
   extended sum = 0;
   for (std::int32_t i = 1; i <= SampleSize; ++i) sum = Checked(sum + Ln(dist.TSPDensity(Z[i], a, m, b, n)));
@@ -23,7 +24,7 @@ extended Engine::TSPLogLik(extended a, extended m, extended b, extended n) const
 }
 
 // Sum over i = lo..r-1 of (z_i - z_r) / ((z_r - a)(z_i - a)); 0 when r = lo.
-extended Engine::SumDLower(std::int32_t r, std::int32_t lo, extended a) const {
+extended SupportPieces::SumDLower(std::int32_t r, std::int32_t lo, extended a) const {
   const extended zr = Z[r];
   const extended dr = Checked(zr - a);
   extended sum = 0;
@@ -38,7 +39,7 @@ extended Engine::SumDLower(std::int32_t r, std::int32_t lo, extended a) const {
 // except a divisor beyond the range, whose quotient is merely 0: the divisors
 // are summed as well, and their sum is then not finite (it may also overflow
 // on its own, which costs only the checked run).
-extended Engine::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
+extended SupportPieces::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
   extended out = 0;
   FastThenChecked([&](auto mode) {
     constexpr bool kChecked = decltype(mode)::value;
@@ -57,11 +58,11 @@ extended Engine::SumDUpper(std::int32_t r, std::int32_t hi, extended b) const {
   return out;
 }
 
-extended Engine::DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
+extended SupportPieces::DProductDLower(std::int32_t r, std::int32_t lo, extended L, extended a) const {
   return Checked(Exp(L) * SumDLower(r, lo, a));
 }
 
-extended Engine::DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const {
+extended SupportPieces::DProductDUpper(std::int32_t r, std::int32_t hi, extended L, extended b) const {
   return Checked(Exp(L) * SumDUpper(r, hi, b));
 }
 
@@ -77,15 +78,15 @@ extended SlopeTerm(std::int32_t cnt, bool NIsTwo, extended S, extended L) {
 
 }  // namespace
 
-extended Engine::DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
-                               extended b) const {
+extended SupportPieces::DLogLikDLower(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                                      extended b) const {
   const std::int32_t cnt = hi - lo + 1;
   const extended t = SlopeTerm(cnt, NIsTwo, S, L);
   return Checked(t + Div(static_cast<extended>(cnt), Checked(b - a)));
 }
 
-extended Engine::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
-                               extended b) const {
+extended SupportPieces::DLogLikDUpper(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended S, extended L, extended a,
+                                      extended b) const {
   const std::int32_t cnt = hi - lo + 1;
   const extended t = SlopeTerm(cnt, NIsTwo, S, L);
   return Checked(t - Div(static_cast<extended>(cnt), Checked(b - a)));
@@ -121,7 +122,7 @@ extended UpperBoundLimitOf(StandardisedSample Z, std::int32_t lo, std::int32_t h
   return best;
 }
 
-extended Engine::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
+extended SupportPieces::UpperBoundLimit(std::int32_t lo, std::int32_t hi, extended a) const {
   return UpperBoundLimitOf(Standardised(), lo, hi, a);
 }
 

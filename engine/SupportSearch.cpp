@@ -7,8 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Engine.h"
+#include "engine/Faults.h"
 #include "engine/LogMFast.h"
+#include "engine/SupportSearch.h"
 #include "engine/WorkCancel.h"
 
 namespace ostrevy {
@@ -80,7 +81,7 @@ bool TestBox(const LowerBoundSums::Enclosure& L, extended Slo, extended Shi, ext
 // storage is kept across trials of a.
 class LowerBoundTrial {
  public:
-  LowerBoundTrial(const Engine& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
+  LowerBoundTrial(const SupportPieces& g, std::int32_t lo, std::int32_t hi, bool NIsTwo)
       : g_(g), lo_(lo), hi_(hi), NIsTwo_(NIsTwo), sums_(g.Standardised(), lo, hi, 0) {
     sums_.SetLiteralLimit(kLiteralCandidatesSearch);
   }
@@ -212,7 +213,7 @@ class LowerBoundTrial {
     return out.first <= out.last ? out : range;
   }
 
-  const Engine& g_;
+  const SupportPieces& g_;
   std::int32_t lo_;
   std::int32_t hi_;
   bool NIsTwo_;
@@ -230,7 +231,7 @@ struct Evaluation {
   SlopeTests D{true, false};  // as for a slope of -1
 };
 
-Evaluation EvaluateAt(const Engine& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
+Evaluation EvaluateAt(const SupportPieces& g, LowerBoundTrial& trial, std::int32_t lo, std::int32_t hi, bool NIsTwo,
                       extended a) {
   PollCancel();
   trial.SetLower(a);
@@ -249,7 +250,7 @@ Evaluation EvaluateAt(const Engine& g, LowerBoundTrial& trial, std::int32_t lo, 
   return e;
 }
 
-bool HasTwoDistinctValues(const Engine& g, std::int32_t lo, std::int32_t hi) {
+bool HasTwoDistinctValues(const SupportPieces& g, std::int32_t lo, std::int32_t hi) {
   for (std::int32_t i = lo + 1; i <= hi; ++i)
     if (g.Z[i] != g.Z[lo]) return true;
   return false;
@@ -257,7 +258,7 @@ bool HasTwoDistinctValues(const Engine& g, std::int32_t lo, std::int32_t hi) {
 
 }  // namespace
 
-extended Engine::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
+extended SupportSearch::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a, bool NIsTwo) const {
   LowerBoundTrial trial(*this, lo, hi, NIsTwo);
   trial.SetLower(a);
   return trial.EstimateUpperBound();
@@ -267,8 +268,8 @@ extended Engine::EstimateUpperBound(std::int32_t lo, std::int32_t hi, extended a
 // longer negative, then halves the last step until the slope or the bracket
 // is small enough. The out-parameters are written only once the search has
 // finished, so a refusal leaves them as they were.
-extended Engine::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
-                                 extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
+extended SupportSearch::EstimateSupport(std::int32_t lo, std::int32_t hi, bool NIsTwo, extended& Upper, extended& M,
+                                        extended& N, std::int32_t& R, extended& LogMMax, extended& LogLik) const {
   if (!HasTwoDistinctValues(*this, lo, hi))
     throw SampleRefusal("Estimating the bounds needs at least two distinct values");
 

@@ -1,30 +1,31 @@
 // GTSP/UTSP likelihood pieces: the log sums and products over the two parts
 // of the sample, the log-likelihood, the quadratic solvers and the closed-form
 // updates of n1, n3 and alpha.
-#include "engine/Engine.h"
+#include "engine/Faults.h"
+#include "engine/UTSPLikelihood.h"
 #include "engine/UTSPTerms.h"
 
 namespace ostrevy {
 
-extended Engine::SumLogLeft(std::int32_t r) const {
+extended UTSPLikelihood::SumLogLeft(std::int32_t r) const {
   extended sum = 0;
   for (std::int32_t i = 1; i <= r; ++i) sum = Checked(sum + Ln(Z[i]));
   return sum;
 }
 
-extended Engine::SumLogRight(std::int32_t r, std::int32_t s) const {
+extended UTSPLikelihood::SumLogRight(std::int32_t r, std::int32_t s) const {
   extended sum = 0;
   for (std::int32_t i = r + 1; i <= s; ++i) sum = Checked(sum + Ln(Checked(1 - Z[i])));
   return sum;
 }
 
-extended Engine::LeftProduct(std::int32_t r, extended m) const {
+extended UTSPLikelihood::LeftProduct(std::int32_t r, extended m) const {
   extended p = 1;
   for (std::int32_t i = 1; i <= r; ++i) p = Checked(p * Div(Z[i], m));
   return p;
 }
 
-extended Engine::RightProduct(std::int32_t r, std::int32_t s, extended m) const {
+extended UTSPLikelihood::RightProduct(std::int32_t r, std::int32_t s, extended m) const {
   extended q = 1;
   const extended d = Checked(1 - m);
   for (std::int32_t i = r + 1; i <= s; ++i) q = Checked(q * Div(Checked(1 - Z[i]), d));
@@ -33,7 +34,7 @@ extended Engine::RightProduct(std::int32_t r, std::int32_t s, extended m) const 
 
 // Each term is ln Z[i] - ln m, so an observation equal to m adds exactly 0 and
 // a left part of such observations gives ln P = 0 exactly, as P = 1 does.
-extended Engine::LogLeftProduct(std::int32_t r, extended m) const {
+extended UTSPLikelihood::LogLeftProduct(std::int32_t r, extended m) const {
   extended sum = 0;
   if (r < 1) return sum;
   const extended lnM = Ln(m);
@@ -41,7 +42,7 @@ extended Engine::LogLeftProduct(std::int32_t r, extended m) const {
   return sum;
 }
 
-extended Engine::LogRightProduct(std::int32_t r, std::int32_t s, extended m) const {
+extended UTSPLikelihood::LogRightProduct(std::int32_t r, std::int32_t s, extended m) const {
   extended sum = 0;
   if (r >= s) return sum;
   const extended ln1mM = Ln(Checked(1 - m));
@@ -49,8 +50,8 @@ extended Engine::LogRightProduct(std::int32_t r, std::int32_t s, extended m) con
   return sum;
 }
 
-extended Engine::UTSPLogLik(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3, extended alpha,
-                            extended SL, extended SR) {
+extended UTSPLikelihood::UTSPLogLik(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3,
+                                    extended alpha, extended SL, extended SR) {
   utsp::LazyLn lnN1(n1), lnN3(n3), lnAlpha(alpha);
   extended lnM = 0, ln1mM = 0;
   if (m > 0 && m < 1) {
@@ -62,7 +63,7 @@ extended Engine::UTSPLogLik(std::int32_t r, std::int32_t s, extended m, extended
   return utsp::LogLikTerms(r, s, m, n1, n3, alpha, SL, SR, lnN1, lnN3, lnAlpha, lnM, ln1mM);
 }
 
-extended Engine::LargerRoot(extended q2, extended q1, extended q0) {
+extended UTSPLikelihood::LargerRoot(extended q2, extended q1, extended q0) {
   const extended D = Checked(Checked(q1 * q1) - Checked(Checked(4 * q2) * q0));
   if (D < 0) return -1;
   if (q2 == 0) return -2;  // the linear case is not solved here
@@ -73,11 +74,11 @@ extended Engine::LargerRoot(extended q2, extended q1, extended q0) {
   return x2 >= x1 ? x2 : x1;
 }
 
-void Engine::QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
+void UTSPLikelihood::QuadRoots(extended q2, extended q1, extended q0, extended& Root1, extended& Root2) {
   utsp::SolveQuadratic(q2, q1, q0, Root1, Root2);
 }
 
-extended Engine::NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended LogP) {
+extended UTSPLikelihood::NextN1(std::int32_t s, extended m, extended n3, extended alpha, extended LogP) {
   const extended amn3 = Checked(Checked(alpha * m) * n3);
   const extended q2 = Checked(LogP * Checked(1 - m));
   const extended q1 = Checked(LogP * amn3);
@@ -85,7 +86,7 @@ extended Engine::NextN1(std::int32_t s, extended m, extended n3, extended alpha,
   return LargerRoot(q2, q1, q0);
 }
 
-extended Engine::NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended LogQ) {
+extended UTSPLikelihood::NextN3(std::int32_t s, extended m, extended n1, extended alpha, extended LogQ) {
   const extended mn1 = Checked(Checked(1 - m) * n1);
   const extended q2 = Checked(LogQ * Checked(alpha * m));
   const extended q1 = Checked(LogQ * mn1);
@@ -93,7 +94,7 @@ extended Engine::NextN3(std::int32_t s, extended m, extended n1, extended alpha,
   return LargerRoot(q2, q1, q0);
 }
 
-extended Engine::NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3) {
+extended UTSPLikelihood::NextAlpha(std::int32_t r, std::int32_t s, extended m, extended n1, extended n3) {
   const extended num = Checked(Checked(Checked(1 - m) * n1) * static_cast<extended>(r));
   const extended den = Checked(Checked(m * n3) * static_cast<extended>(s - r));
   return Div(num, den);

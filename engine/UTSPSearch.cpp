@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
+#include "engine/Faults.h"
 #include "engine/UTSPScreen.h"
+#include "engine/UTSPSearch.h"
 #include "engine/UTSPTerms.h"
 #include "engine/WorkCancel.h"
 
@@ -193,12 +194,12 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
 }
 }  // namespace
 
-std::string Engine::NotConvergedMessage(std::int32_t Iterations) {
+std::string UTSPSearch::NotConvergedMessage(std::int32_t Iterations) {
   return "The search stopped after " + std::to_string(Iterations) + " iterations without converging";
 }
 
-extended Engine::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
-                            extended& GapLogLik) const {
+extended UTSPSearch::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extended n3, extended alpha,
+                                extended& GapLogLik) const {
   // Sums formed afresh for this one gap.
   const extended SL = SumLogLeft(k);
   const extended SR = SumLogRight(k, s);
@@ -212,14 +213,15 @@ extended Engine::BestMInGap(std::int32_t k, std::int32_t s, extended n1, extende
   return BestInGap(k, p, e, SL, SR, GapLogLik, absMax);
 }
 
-void Engine::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
-                               extended& LogLikOut, std::int32_t* Iterations, bool* Converged) const {
+void UTSPSearch::EstimateUTSPFixed(extended& N1, extended& N3, extended& M, extended& Alpha, bool AlphaIsOne,
+                                   extended& LogLikOut, std::int32_t* Iterations, bool* Converged) const {
   EstimateUTSPFixedCapped(UTSPIterationCap, N1, N3, M, Alpha, AlphaIsOne, LogLikOut, Iterations, Converged);
 }
 
-void Engine::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
-                                     bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations, bool* Converged,
-                                     std::int32_t* Split, std::vector<UTSPDecision>* Decisions) const {
+void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extended& N3, extended& M, extended& Alpha,
+                                         bool AlphaIsOne, extended& LogLikOut, std::int32_t* Iterations,
+                                         bool* Converged, std::int32_t* Split,
+                                         std::vector<UTSPDecision>* Decisions) const {
   const std::int32_t s = SampleSize;
 
   // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).

@@ -3,9 +3,9 @@
 # A file includes from its own floor or a lower one; app/, cli/ and python/
 # include nothing of each other, but for one door: ostrevy-fit writes the fit
 # report with the window's own report code (app/Report.h), drawn by Qt without
-# a display. Inside engine/, a helper with a header of its
-# own (LogMFast, NearTies, Literal, ...) takes the standardised sample as a
-# view and never includes the engine's header.
+# a display. Inside engine/, a helper or an estimator family with a header of
+# its own (LogMFast, NearTies, Literal, FixedTSP, SupportSearch, ...) takes the
+# standardised sample as a view and never includes the engine's header.
 # Run as: cmake -DSOURCE_DIR=<repository> -P CheckIncludes.cmake
 
 set(floors text sample engine command analysis app cli python)
