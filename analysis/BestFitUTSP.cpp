@@ -22,14 +22,14 @@ constexpr int kSlopeSamples = 2048;
 // candidate threshold O(1).
 class Profile {
  public:
+  // x_ reads the sample in place, 1-based (x_[i] for i = 1..s).
   Profile(std::span<const extended> sample, extended lo, extended hi)
-      : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi) {
-    x_.assign(static_cast<std::size_t>(s_) + 2, 0);
-    for (std::int32_t i = 1; i <= s_; ++i) x_[i] = sample[i - 1];
+      : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi), x_(sample) {
     width_ = hi - lo;
     lnWidth_ = std::log(width_);
     const extended sx = s_;
     sLnS_ = sx * std::log(sx) - sx;
+    sLnSd_ = static_cast<double>(sLnS_);
     // D[r] = sum_{i<=r} ln(z_r / z_i), E[k] = sum_{i>=k} ln((1 - z_k)/(1 - z_i)):
     // sums of nonnegative terms, each gap's logarithm formed from the
     // difference of neighbouring values.
@@ -61,6 +61,7 @@ class Profile {
   extended lnWidth() const { return lnWidth_; }
   // s ln s - s, the constant of the GTSP profile.
   extended sLnS() const { return sLnS_; }
+  double sLnSd() const { return sLnSd_; }
   std::int32_t secondLow() const { return secondLow_; }
   std::int32_t secondHigh() const { return secondHigh_; }
 
@@ -129,9 +130,17 @@ class Profile {
   }
 
  private:
+  // The sample 1-based: x_[i] = X(i), i = 1..s.
+  struct OneBased {
+    std::span<const extended> v;
+    extended operator[](std::int32_t i) const { return v[static_cast<std::size_t>(i) - 1]; }
+  };
+
   std::int32_t s_;
   extended lo_, hi_, width_ = 1, lnWidth_ = 0, sLnS_ = 0;
-  std::vector<extended> x_, D_, E_;
+  double sLnSd_ = 0;
+  OneBased x_;
+  std::vector<extended> D_, E_;
   std::int32_t secondLow_ = 0, secondHigh_ = 0;
 };
 
@@ -188,7 +197,6 @@ struct Best {
 // the slope, bisection when they stall).
 void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0, extended t1, extended s1,
                     Best& best, Best* regular) {
-  const std::int32_t s = pr.size();
   int side = 0;
   for (int it = 0; it < 200 && t1 - t0 > 4 * std::numeric_limits<extended>::epsilon() * t1; ++it) {
     extended t = (t0 * s1 - t1 * s0) / (s1 - s0);
@@ -216,7 +224,125 @@ void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0,
   }
 }
 
-void SearchGTSP(const Profile& pr, Best& best, Best& regular) {
+// ---- Screening in double ----
+//
+// Above a few thousand values most of the search's time went into forming
+// the profile at every value in extended. The profile is formed there first
+// in double, with a rigorous bound on its distance to the extended value;
+// only thresholds whose bound reaches the best lower bound (or, for the
+// slopes, whose sign the bound leaves open) are formed in extended, in the
+// same order as before. The answer is the one the extended scan of every
+// threshold gives, bit for bit.
+
+constexpr double kUd = 0x1p-53;
+
+// Doubles where the error analysis holds: no underflow or overflow in any
+// product or quotient below.
+bool Moderate(double x) { return x >= 0x1p-900 && x <= 0x1p900; }
+
+// The GTSP profile's value and slope at a threshold with values on both
+// sides (0 < r < s), in double, and bounds on their distance to
+// EvaluateGTSP's values; ok is false where the analysis does not hold.
+//
+// Error analysis (ud = 2^-53, u = 2^-64): A, B, mu and mc are rounded once
+// from extended (ud relative each). P = sqrt(A mu) and Q lie within 1.25 ud
+// relative, K = P + Q within 2.25 ud, ln K within 2.25 ud + ud |ln K| (the
+// logarithm within one unit of the last place); the value's four terms and
+// three additions then stay within 16 ud of its scale
+// |s ln s - s| + 2 s (1 + |ln K|) + A + B. n1 and n3 lie within 8 ud
+// relative; each part of the slope within 16 ud of its scale
+// (r (1 + n1) + s P/K)/mu, likewise on the right. The extended values lie
+// within 16 u of the same scales from the exact ones: 64 ud covers both.
+struct GTSPScreen {
+  bool ok = false;
+  double f = 0, fErr = 0, slope = 0, slopeErr = 0;
+};
+
+GTSPScreen ScreenGTSP(const Profile& pr, const Profile::At& t) {
+  GTSPScreen g;
+  const std::int32_t s = pr.size();
+  if (t.r <= 0 || t.r >= s) return g;
+  const double A = static_cast<double>(t.A), B = static_cast<double>(t.B);
+  const double mu = static_cast<double>(t.mu), mc = static_cast<double>(t.mc);
+  if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return g;
+  const double sx = s, r = t.r, rr = s - t.r;
+  const double P = std::sqrt(A * mu), Q = std::sqrt(B * mc), K = P + Q;
+  const double lnK = std::log(K);
+  g.f = pr.sLnSd() - 2 * sx * lnK + A + B;
+  g.fErr = 64 * kUd * (std::fabs(pr.sLnSd()) + 2 * sx * (1 + std::fabs(lnK)) + A + B);
+  const double n1 = sx * std::sqrt(mu) / (std::sqrt(A) * K);
+  const double n3 = sx * std::sqrt(mc) / (std::sqrt(B) * K);
+  const double pk = sx * P / K, qk = sx * Q / K;
+  g.slope = (r * (1 - n1) - pk) / mu + (rr * (n3 - 1) + qk) / mc;
+  g.slopeErr = 64 * kUd * ((r * (1 + n1) + pk) / mu + (rr * (1 + n3) + qk) / mc);
+  g.ok = std::isfinite(g.f) && std::isfinite(g.fErr) && std::isfinite(g.slope) && std::isfinite(g.slopeErr);
+  return g;
+}
+
+// SearchGTSP with one cut a gap (s >= 1024), the values screened in double.
+void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, std::int32_t highOk, Best& best,
+                        Best& regular) {
+  const std::int32_t s = pr.size();
+  auto inRule = [&](std::int32_t k) {
+    return anyRegular && pr.value(k) >= pr.value(lowOk) && pr.value(k) <= pr.value(highOk);
+  };
+  // Each distinct value's threshold (split: the values below it) in double;
+  // the largest lower bounds on the values, over all and within the rule.
+  std::vector<GTSPScreen> atValue(static_cast<std::size_t>(s) + 1);
+  double floor = -HUGE_VAL, floorRule = -HUGE_VAL;
+  for (std::int32_t k = 1; k <= s; ++k) {
+    if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
+    const GTSPScreen g = ScreenGTSP(pr, pr.AtValue(k - 1, k));
+    atValue[k] = g;
+    if (!g.ok) continue;
+    floor = std::max(floor, g.f - g.fErr);
+    if (inRule(k)) floorRule = std::max(floorRule, g.f - g.fErr);
+  }
+  // In extended, in order, the values that may be the best: their slopes
+  // kept for the gaps.
+  std::vector<extended> slopeAtValue(static_cast<std::size_t>(s) + 1);
+  std::vector<unsigned char> formed(static_cast<std::size_t>(s) + 1);
+  auto form = [&](std::int32_t k) {
+    const Profile::At at = pr.AtValue(k - 1, k);
+    const GTSPPoint p = EvaluateGTSP(pr, at);
+    slopeAtValue[k] = p.slope;
+    formed[k] = 1;
+    return std::make_pair(at, p);
+  };
+  for (std::int32_t k = 1; k <= s; ++k) {
+    if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
+    const GTSPScreen& g = atValue[k];
+    const bool rule = inRule(k);
+    if (g.ok && g.f + g.fErr < floor && !(rule && g.f + g.fErr >= floorRule)) continue;
+    const auto [at, p] = form(k);
+    best.Offer(p.f, at, p.n1, p.n3);
+    if (rule) regular.Offer(p.f, at, p.n1, p.n3);
+  }
+  for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) {
+    GTSPPoint p = EvaluateGTSP(pr, at);
+    if (at.r == 0) p.n1 = p.n3;
+    if (at.r == s) p.n3 = p.n1;
+    best.Offer(p.f, at, p.n1, p.n3);
+  }
+  // A gap is solved where the slope at its lower end (split r) is positive
+  // and at its upper end negative; the signs the screening settles are not
+  // formed in extended.
+  for (std::int32_t r = 1; r < s; ++r) {
+    if (!(pr.value(r + 1) > pr.value(r))) continue;
+    const GTSPScreen& up = atValue[r + 1];
+    if (up.ok && up.slope - up.slopeErr >= 0) continue;
+    const Profile::At lowEnd = pr.InGap(r, 0);
+    const GTSPScreen low = ScreenGTSP(pr, lowEnd);
+    if (low.ok && low.slope + low.slopeErr <= 0) continue;
+    const extended s0 = EvaluateGTSP(pr, lowEnd).slope;
+    if (!formed[r + 1]) form(r + 1);
+    const extended s1 = slopeAtValue[r + 1];
+    const bool rule = anyRegular && r >= lowOk && r + 1 <= highOk;
+    if (s0 > 0 && s1 < 0) SolveGTSPInGap(pr, r, 0, s0, 1, s1, best, rule ? &regular : nullptr);
+  }
+}
+
+void SearchGTSP(const Profile& pr, Best& best, Best& regular, bool screened) {
   const std::int32_t s = pr.size();
   const std::int32_t lowOk = pr.secondLow(), highOk = pr.secondHigh();
   // The rule's range of m: from the second smallest distinct value to the
@@ -225,6 +351,7 @@ void SearchGTSP(const Profile& pr, Best& best, Best& regular) {
   // With one cut a gap the slope at its upper end is that at the next value
   // with the gap's split, formed here once.
   const int cuts = std::max(1, kSlopeSamples / (s + 1));
+  if (cuts == 1 && screened) return SearchGTSPScreened(pr, anyRegular, lowOk, highOk, best, regular);
   std::vector<extended> slopeAtValue(cuts == 1 ? static_cast<std::size_t>(s) + 1 : 0);
   // Every distinct value (split: the values below it), and the bounds.
   for (std::int32_t k = 1; k <= s; ++k) {
@@ -299,7 +426,54 @@ std::int32_t EffectiveSplit(const Profile& pr, std::int32_t r, extended m, exten
   return r;
 }
 
-void SearchUTSP(const Profile& pr, Best& regular) {
+// Bounds in double on the value SearchUTSP forms at a threshold with values
+// on both sides (0 < r < s): lo <= value <= hi; ok is false where the
+// analysis does not hold. run is the number of values equal to m; they move
+// to the left piece when alpha > 1 and r lies below them (leftOfRun), to the
+// right one when alpha < 1 and r lies at their end, adding run |ln alpha|.
+//
+// Error analysis (ud = 2^-53, u = 2^-64): A, B, mu and mc are rounded once
+// from extended; each logarithm's argument lies within 6 ud relative, the
+// logarithm within 6 ud + ud |ln|, and the value's terms and five additions
+// within 16 ud of its scale r (1 + |ln|) + (s - r)(1 + |ln|) + A + B; alpha
+// within 16 ud relative, |ln alpha| within 16 ud + ud |ln alpha|. The
+// extended values lie within 16 u of the same scales: 64 ud covers both.
+struct UTSPScreen {
+  bool ok = false;
+  double lo = 0, hi = 0;
+};
+
+UTSPScreen ScreenUTSP(const Profile::At& t, std::int32_t s, bool leftOfRun, std::int32_t run) {
+  UTSPScreen u;
+  if (t.r <= 0 || t.r >= s) return u;
+  const double A = static_cast<double>(t.A), B = static_cast<double>(t.B);
+  const double mu = static_cast<double>(t.mu), mc = static_cast<double>(t.mc);
+  if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return u;
+  const double rl = t.r, rr = s - t.r, sx = s;
+  const double n1 = rl / A, n3 = rr / B;
+  const double l1 = std::log(n1 * rl / (sx * mu)), l2 = std::log(n3 * rr / (sx * mc));
+  const double f = ((rl * l1 - rl + A) + rr * l2) - rr + B;
+  const double err = 64 * kUd * (rl * (1 + std::fabs(l1)) + rr * (1 + std::fabs(l2)) + A + B);
+  const double alpha = (rl * mc * n1) / (rr * mu * n3);
+  const double la = std::fabs(std::log(alpha));
+  const double laErr = 64 * kUd * (1 + la);
+  // The jump: certain where alpha lies clearly on one side of 1, else
+  // anything from none to all of it.
+  double addLo = 0, addHi = 0;
+  const bool above = alpha > 1 + 64 * kUd, below = alpha < 1 - 64 * kUd;
+  if ((leftOfRun && above) || (!leftOfRun && below)) {
+    addLo = run * (la - laErr);
+    addHi = run * (la + laErr);
+  } else if (!above && !below) {
+    addHi = run * (la + laErr);
+  }
+  u.lo = f - err + addLo;
+  u.hi = f + err + addHi;
+  u.ok = std::isfinite(u.lo) && std::isfinite(u.hi) && std::isfinite(err);
+  return u;
+}
+
+void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
   const std::int32_t s = pr.size();
   const std::int32_t lowOk = pr.secondLow(), highOk = pr.secondHigh();
   if (lowOk == 0 || highOk == 0 || pr.value(lowOk) > pr.value(highOk)) return;
@@ -309,19 +483,42 @@ void SearchUTSP(const Profile& pr, Best& regular) {
   // right one. Counted on the side of the smaller density, such a value
   // gains the jump |ln alpha| when the fitted density counts it on the
   // other, as Density does at m.
-  for (std::int32_t k = lowOk; k <= highOk; ++k) {
-    if (pr.value(k) == pr.value(k - 1)) continue;
-    std::int32_t last = k;
-    while (last < s && pr.value(last + 1) == pr.value(k)) ++last;
-    for (const std::int32_t r : {k - 1, last}) {
-      const Profile::At at = pr.AtValue(r, k);
-      extended n1 = 0, n3 = 0, alpha = 1;
-      extended f = UTSPValue(at, s, n1, n3, alpha);
-      const std::int32_t moved = EffectiveSplit(pr, r, at.m, alpha) - r;
-      if (moved != 0) f += std::abs(moved) * std::fabs(std::log(alpha));
-      regular.Offer(f, at, n1, n3, alpha);
+  auto each = [&](auto&& visit) {
+    for (std::int32_t k = lowOk; k <= highOk; ++k) {
+      if (pr.value(k) == pr.value(k - 1)) continue;
+      std::int32_t last = k;
+      while (last < s && pr.value(last + 1) == pr.value(k)) ++last;
+      visit(k, last, k - 1);
+      visit(k, last, last);
     }
+  };
+  auto offer = [&](const Profile::At& at) {
+    extended n1 = 0, n3 = 0, alpha = 1;
+    extended f = UTSPValue(at, s, n1, n3, alpha);
+    const std::int32_t moved = EffectiveSplit(pr, at.r, at.m, alpha) - at.r;
+    if (moved != 0) f += std::abs(moved) * std::fabs(std::log(alpha));
+    regular.Offer(f, at, n1, n3, alpha);
+  };
+  if (!screened) {
+    each([&](std::int32_t k, std::int32_t, std::int32_t r) { offer(pr.AtValue(r, k)); });
+    return;
   }
+  // The bounds in double first; then in extended, in order, the thresholds
+  // whose upper bound reaches the largest lower bound.
+  std::vector<UTSPScreen> bounds;
+  bounds.reserve(2 * static_cast<std::size_t>(highOk - lowOk + 1));
+  double floor = -HUGE_VAL;
+  each([&](std::int32_t k, std::int32_t last, std::int32_t r) {
+    const UTSPScreen u = ScreenUTSP(pr.AtValue(r, k), s, r == k - 1, last - k + 1);
+    bounds.push_back(u);
+    if (u.ok) floor = std::max(floor, u.lo);
+  });
+  std::size_t i = 0;
+  each([&](std::int32_t k, std::int32_t, std::int32_t r) {
+    const UTSPScreen& u = bounds[i++];
+    if (u.ok && u.hi < floor) return;
+    offer(pr.AtValue(r, k));
+  });
 }
 
 // ---- TSP and triangular ----
@@ -352,15 +549,32 @@ void SearchTSP(const Profile& pr, bool triangular, Best& best) {
   }
 }
 
-ModelFit FitOf(const Best& b, FitModel model, const Profile& pr, std::span<const extended> sample) {
+// The log-likelihood of fit as SampleLogLik sums it, the sums of the
+// logarithms taken from the threshold's running sums instead of s logarithms
+// more: over the values counted left of m, sum ln((x - a)/(m - a)) = -A, over
+// the others -B (values equal to m add 0 on either side, so the split's
+// position within them does not matter).
+extended LogLikFromSums(const FittedDistribution& fit, std::int32_t s, std::int32_t split, extended A, extended B) {
+  const extended width = fit.B - fit.A;
+  const extended mu = (fit.M - fit.A) / width, mc = (fit.B - fit.M) / width;
+  const extended w = fit.N1 * fit.N3 / (fit.Alpha * mu * fit.N3 + mc * fit.N1);
+  const extended lnLeft = std::log(w * fit.Alpha), lnRight = std::log(w);
+  const extended n = static_cast<extended>(s);
+  extended ll = -n * std::log(width);
+  if (split > 0) ll += split * lnLeft + (fit.N1 - 1) * -A;
+  if (split < s) ll += (n - split) * lnRight + (fit.N3 - 1) * -B;
+  return ll;
+}
+
+ModelFit FitOf(const Best& b, FitModel model, const Profile& pr) {
   ModelFit fit;
   fit.Fit = {model, pr.lower(), b.at.m, pr.upper(), b.n1, b.n3, b.alpha};
   fit.Split = model == FitModel::UTSP ? EffectiveSplit(pr, b.at.r, b.at.m, b.alpha) : b.at.r;
   const extended profile = b.f - pr.size() * pr.lnWidth();
-  // The fit's own log-likelihood summed term by term; the profile's value
+  // The fit's own log-likelihood from its parameters; the profile's value
   // where a power runs off.
   const extended direct = std::isfinite(b.n1) && std::isfinite(b.n3) && std::isfinite(b.alpha) && b.alpha > 0
-                              ? SampleLogLik(fit.Fit, sample, fit.Split)
+                              ? LogLikFromSums(fit.Fit, pr.size(), fit.Split, b.at.A, b.at.B)
                               : profile;
   fit.LogLik = std::isfinite(direct) ? direct : profile;
   return fit;
@@ -368,7 +582,8 @@ ModelFit FitOf(const Best& b, FitModel model, const Profile& pr, std::span<const
 
 }  // namespace
 
-ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b) {
+ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b,
+                                    bool screened) {
   if (sample.empty() || !(sample.front() < sample.back()))
     throw SampleRefusal("The best fit needs at least two distinct values");
   if (!(a < sample.front()) || !(b > sample.back()) || !std::isfinite(a) || !std::isfinite(b))
@@ -383,19 +598,19 @@ ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended>
     case ModelChoice::FixedTSP: {
       const bool triangular = model == ModelChoice::FixedTriangular;
       SearchTSP(pr, triangular, best);
-      out.Best = FitOf(best, triangular ? FitModel::Triangular : FitModel::TSP, pr, sample);
+      out.Best = FitOf(best, triangular ? FitModel::Triangular : FitModel::TSP, pr);
       out.BestLogLik = out.Best.LogLik;
       break;
     }
     case ModelChoice::FixedGTSP: {
-      SearchGTSP(pr, best, regular);
-      out.Best = FitOf(best, FitModel::GTSP, pr, sample);
+      SearchGTSP(pr, best, regular, screened);
+      out.Best = FitOf(best, FitModel::GTSP, pr);
       out.BestLogLik = out.Best.LogLik;
       if (std::isinf(best.n1) || std::isinf(best.n3)) {
         out.Kind = BestFitKind::Limit;
         out.Limit = std::isinf(best.n1) ? LimitShape::LeftPowerRunsOff : LimitShape::RightPowerRunsOff;
         out.Rule = RegularRule::TwoValuesEachSide;
-        if (regular.valid) out.Regular = FitOf(regular, FitModel::GTSP, pr, sample);
+        if (regular.valid) out.Regular = FitOf(regular, FitModel::GTSP, pr);
       }
       break;
     }
@@ -412,8 +627,8 @@ ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended>
       out.Best.LogLik = kInf;
       out.BestLogLik = kInf;
       out.Rule = RegularRule::TwoValuesEachSide;
-      SearchUTSP(pr, regular);
-      if (regular.valid) out.Regular = FitOf(regular, FitModel::UTSP, pr, sample);
+      SearchUTSP(pr, regular, screened);
+      if (regular.valid) out.Regular = FitOf(regular, FitModel::UTSP, pr);
       break;
     }
     default:

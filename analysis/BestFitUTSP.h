@@ -24,8 +24,12 @@ namespace ostrevy {
 //    solved.
 //  - TSP: n = s/(A + B); triangular: n = 2.
 // A and B come from running sums of nonnegative terms (no cancellation), so
-// every candidate costs O(1) and the search O(s).
-ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b);
+// every candidate costs O(1) and the search O(s). GTSP and UTSP screen the
+// thresholds in double first and form in extended only those a rigorous
+// bound leaves in the running; `screened` false forms every one in extended
+// (the same answer bit for bit, for tests).
+ModelBestFit FindFixedBoundsBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b,
+                                    bool screened = true);
 
 // The log-likelihood of `fit` at the sorted sample, summed term by term, with
 // the values at index <= split counted in the left piece (the UTSP's values

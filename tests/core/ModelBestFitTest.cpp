@@ -261,6 +261,54 @@ TEST(ModelBestFit, GTSPAndUTSPReachTheBruteForceMaximumOnSmallSamples) {
 }
 
 
+// Above a thousand values the GTSP and UTSP thresholds are screened in
+// double before any is formed in extended: the answer is the unscreened
+// one bit for bit, on the shapes above, a sample on a grid of thousandths
+// (runs of equal values), one whose middle half lies within 1e-13 of 0.5,
+// and bounds away from the sample.
+TEST(ModelBestFit, ScreenedGTSPAndUTSPGiveTheUnscreenedAnswerBitForBit) {
+  auto same = [](ld a, ld b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  auto expectSame = [&](const ModelFit& a, const ModelFit& b) {
+    EXPECT_TRUE(same(a.Fit.M, b.Fit.M)) << a.Fit.M << " " << b.Fit.M;
+    EXPECT_TRUE(same(a.Fit.N1, b.Fit.N1));
+    EXPECT_TRUE(same(a.Fit.N3, b.Fit.N3));
+    EXPECT_TRUE(same(a.Fit.Alpha, b.Fit.Alpha));
+    EXPECT_TRUE(same(a.LogLik, b.LogLik));
+    EXPECT_EQ(a.Split, b.Split);
+  };
+  struct Case {
+    int kind, s;
+    ld a, b;
+  };
+  const Case cases[] = {{0, 1500, 0, 1},    {1, 5000, 0, 1},   {2, 3000, 0, 1},   {3, 2000, 0, 1},
+                        {4, 4000, 0, 1},    {5, 3000, 0, 1},   {0, 2500, -0.5L, 1.25L}, {1, 1200, -2, 1.01L}};
+  for (const Case& c : cases) {
+    std::vector<ld> x;
+    if (c.kind < 4) {
+      x = Sample(c.kind, c.s, 7 + c.kind);
+    } else {
+      const std::vector<ld> base = Sample(0, c.s, 11);
+      for (std::size_t i = 0; i < base.size(); ++i) {
+        const bool middle = i >= base.size() / 4 && i < 3 * base.size() / 4;
+        x.push_back(c.kind == 4 ? std::round(base[i] * 1000) / 1000
+                                : (middle ? 0.5L + 1e-13L * static_cast<ld>(i % 7) : base[i]));
+      }
+      std::sort(x.begin(), x.end());
+    }
+    for (const ModelChoice model : {ModelChoice::FixedGTSP, ModelChoice::FixedUTSP}) {
+      SCOPED_TRACE("kind " + std::to_string(c.kind) + " s " + std::to_string(c.s) + " " + ModelChoiceName(model));
+      const ModelBestFit on = FindFixedBoundsBestFit(model, x, c.a, c.b);
+      const ModelBestFit off = FindFixedBoundsBestFit(model, x, c.a, c.b, false);
+      EXPECT_EQ(on.Kind, off.Kind);
+      EXPECT_EQ(on.Limit, off.Limit);
+      EXPECT_TRUE(same(on.BestLogLik, off.BestLogLik));
+      expectSame(on.Best, off.Best);
+      ASSERT_EQ(on.Regular.has_value(), off.Regular.has_value());
+      if (on.Regular) expectSame(*on.Regular, *off.Regular);
+    }
+  }
+}
+
 // ---- Faulting searches, local answers, the estimated bounds ----
 
 // A J-shaped sample on which the described GTSP and UTSP searches fault
