@@ -99,6 +99,7 @@ template <class V>
 // 16 ud scale + 8 s ud of the extended one, which itself lies within
 // 12 u scale of the exact value of its inputs; the term scales alike. The
 // margin 64 ud (scale + s) covers all of it with room to spare.
+template <bool kLower>
 OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t, double* __restrict low,
                                 double* __restrict high, double* __restrict scaleLow, double* __restrict scaleHigh,
                                 unsigned char* __restrict risky, double maxima[3]) {
@@ -116,9 +117,11 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     Lanes lo, hi, sl, sh, q2, q1, z2, z1;
     GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(W + k), Load(W + k + 1),
                     Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi, sl, sh, q2, q1, z2, z1);
-    Store(low + k, lo);
+    if constexpr (kLower) {
+      Store(low + k, lo);
+      Store(scaleLow + k, sl);
+    }
     Store(high + k, hi);
-    Store(scaleLow + k, sl);
     Store(scaleHigh + k, sh);
     maxLow = Max(maxLow, lo);
     maxScaleLow = Max(maxScaleLow, sl);
@@ -136,9 +139,11 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     double lo, hi, sl, sh, q2, q1, z2, z1;
     GapTerms<double>(t, k, SL[k], SR[k], W[k], W[k + 1], A[k], A[k + 1], B[k], B[k + 1], lo, hi, sl, sh, q2, q1,
                      z2, z1);
-    low[k] = lo;
+    if constexpr (kLower) {
+      low[k] = lo;
+      scaleLow[k] = sl;
+    }
     high[k] = hi;
-    scaleLow[k] = sl;
     scaleHigh[k] = sh;
     m[0] = m[0] > lo ? m[0] : lo;
     m[1] = m[1] > sl ? m[1] : sl;
@@ -186,11 +191,16 @@ void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, 
   t.lnN3 = static_cast<double>(std::log(n3));
   t.lnAlpha = static_cast<double>(std::log(alpha));
   Weights(sample.Z.data(), sample.OneMinusZ.data(), s, static_cast<double>(alpha * n3), t.n1, sample.W.data());
-  for (auto* v : {&out.Low, &out.High, &out.ScaleLow, &out.ScaleHigh}) v->resize(s + 1);
+  for (auto* v : {&out.High, &out.ScaleHigh}) v->resize(s + 1);
   out.Risky.resize(s + 1);
   double maxima[3];
-  Gaps(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(), out.Risky.data(),
-       maxima);
+  if (out.LowerBounds) {
+    for (auto* v : {&out.Low, &out.ScaleLow}) v->resize(s + 1);
+    Gaps<true>(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(),
+               out.Risky.data(), maxima);
+  } else {
+    Gaps<false>(sample, t, nullptr, out.High.data(), nullptr, out.ScaleHigh.data(), out.Risky.data(), maxima);
+  }
   out.MaxLow = maxima[0];
   out.MaxScaleLow = maxima[1];
   out.MaxScaleHigh = maxima[2];

@@ -38,6 +38,10 @@ struct ScreenSample {
 //   Risky[k]    != 0 where the candidates' quadratic may degenerate (its
 //                  linear case with a zero slope, a fault).
 struct GapBounds {
+  // Low and ScaleLow are filled only when LowerBounds is set (the maxima
+  // always): the search reads only the maxima, and leaving them out spares
+  // it two stores a gap and their memory.
+  bool LowerBounds = true;
   std::vector<double> Low, High, ScaleLow, ScaleHigh;
   std::vector<unsigned char> Risky;
   // The largest Low, ScaleLow and ScaleHigh.

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Faults.h"
@@ -259,17 +261,27 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     }
     return e;
   };
-  // The right sum of split k formed afresh, in ascending order.
+  // The right sum of split k formed afresh, in ascending order. It depends
+  // on k alone, and the same few gaps come near the best iteration after
+  // iteration (and the winner's again for the log-likelihood): each is
+  // formed once.
+  std::vector<std::pair<std::int32_t, extended>> freshSums;
   auto freshSR = [&](std::int32_t k) {
+    for (const auto& [split, sum] : freshSums)
+      if (split == k) return sum;
     extended sum = 0;
     for (std::int32_t i = k + 1; i <= s; ++i) sum = Checked(sum + L.Ln1mZ[i]);
+    if (freshSums.size() < 256) freshSums.emplace_back(k, sum);
     return sum;
   };
 
-  std::vector<extended> gapValue(s + 1);
+  // Written only where a gap is formed: left uninitialised, so that a
+  // screened scan touches only the memory of the gaps it forms.
+  const std::unique_ptr<extended[]> gapValue(new extended[static_cast<std::size_t>(s) + 1]);
   std::vector<std::int32_t> scanned;  // the gaps with a fast value, ascending
   utsp::ScreenSample screen;
   utsp::GapBounds gapBounds;
+  gapBounds.LowerBounds = false;  // ScanScreened reads their maxima only
   std::int32_t iterations = 0;
   bool converged = true;
   extended prev = 0;
@@ -373,7 +385,9 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     prev = best;
   }
 
-  LogLikOut = UTSPLogLik(r, s, m, n1, n3, alpha, SumLogLeft(r), SumLogRight(r, s));
+  // SumLogLeft(r) and SumLogRight(r, s) are, bit for bit, L.SL[r] and the
+  // right sum formed afresh.
+  LogLikOut = UTSPLogLik(r, s, m, n1, n3, alpha, L.SL[r], freshSR(r));
   M = m;
   N1 = n1;
   N3 = n3;
