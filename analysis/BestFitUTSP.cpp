@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/Faults.h"
@@ -288,19 +289,23 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   };
   // Each distinct value's threshold (split: the values below it) in double;
   // the largest lower bounds on the values, over all and within the rule.
-  std::vector<GTSPScreen> atValue(static_cast<std::size_t>(s) + 1);
+  // Kept per value: the upper bound on the value (+infinity where the
+  // screening does not hold) and whether the slope is surely >= 0.
+  std::vector<double> upper(static_cast<std::size_t>(s) + 1, HUGE_VAL);
+  std::vector<unsigned char> rising(static_cast<std::size_t>(s) + 1);
   double floor = -HUGE_VAL, floorRule = -HUGE_VAL;
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
     const GTSPScreen g = ScreenGTSP(pr, pr.AtValue(k - 1, k));
-    atValue[k] = g;
     if (!g.ok) continue;
+    upper[k] = g.f + g.fErr;
+    rising[k] = g.slope - g.slopeErr >= 0;
     floor = std::max(floor, g.f - g.fErr);
     if (inRule(k)) floorRule = std::max(floorRule, g.f - g.fErr);
   }
   // In extended, in order, the values that may be the best: their slopes
-  // kept for the gaps.
-  std::vector<extended> slopeAtValue(static_cast<std::size_t>(s) + 1);
+  // kept for the gaps (written only where formed).
+  const std::unique_ptr<extended[]> slopeAtValue(new extended[static_cast<std::size_t>(s) + 1]);
   std::vector<unsigned char> formed(static_cast<std::size_t>(s) + 1);
   auto form = [&](std::int32_t k) {
     const Profile::At at = pr.AtValue(k - 1, k);
@@ -311,9 +316,8 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   };
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
-    const GTSPScreen& g = atValue[k];
     const bool rule = inRule(k);
-    if (g.ok && g.f + g.fErr < floor && !(rule && g.f + g.fErr >= floorRule)) continue;
+    if (upper[k] < floor && !(rule && upper[k] >= floorRule)) continue;
     const auto [at, p] = form(k);
     best.Offer(p.f, at, p.n1, p.n3);
     if (rule) regular.Offer(p.f, at, p.n1, p.n3);
@@ -329,8 +333,7 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   // formed in extended.
   for (std::int32_t r = 1; r < s; ++r) {
     if (!(pr.value(r + 1) > pr.value(r))) continue;
-    const GTSPScreen& up = atValue[r + 1];
-    if (up.ok && up.slope - up.slopeErr >= 0) continue;
+    if (rising[r + 1]) continue;
     const Profile::At lowEnd = pr.InGap(r, 0);
     const GTSPScreen low = ScreenGTSP(pr, lowEnd);
     if (low.ok && low.slope + low.slopeErr <= 0) continue;
@@ -505,18 +508,19 @@ void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
   }
   // The bounds in double first; then in extended, in order, the thresholds
   // whose upper bound reaches the largest lower bound.
-  std::vector<UTSPScreen> bounds;
-  bounds.reserve(2 * static_cast<std::size_t>(highOk - lowOk + 1));
+  // Kept per threshold: the upper bound (+infinity where the screening
+  // does not hold).
+  std::vector<double> upper;
+  upper.reserve(2 * static_cast<std::size_t>(highOk - lowOk + 1));
   double floor = -HUGE_VAL;
   each([&](std::int32_t k, std::int32_t last, std::int32_t r) {
     const UTSPScreen u = ScreenUTSP(pr.AtValue(r, k), s, r == k - 1, last - k + 1);
-    bounds.push_back(u);
+    upper.push_back(u.ok ? u.hi : HUGE_VAL);
     if (u.ok) floor = std::max(floor, u.lo);
   });
   std::size_t i = 0;
   each([&](std::int32_t k, std::int32_t, std::int32_t r) {
-    const UTSPScreen& u = bounds[i++];
-    if (u.ok && u.hi < floor) return;
+    if (upper[i++] < floor) return;
     offer(pr.AtValue(r, k));
   });
 }
