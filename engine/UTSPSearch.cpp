@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/Faults.h"
+#include "engine/Literal.h"
 #include "engine/UTSPScreen.h"
 #include "engine/UTSPSearch.h"
 #include "engine/UTSPTerms.h"
@@ -144,6 +145,54 @@ extended BestInGap(std::int32_t k, Params& p, const GapEnds& e, extended SL, ext
 }
 
 
+// Whether the start can come from the search's logarithms: at least two
+// values, every one in [1e-300, 1 - 1e-300] (so no logarithm, quotient or
+// sum below can fault, over- or underflow).
+bool StartScreenable(StandardisedSample Z, std::int32_t s) {
+  return s >= 2 && Z[1] >= 1e-300L && 1 - Z[s] >= 1e-300L && Z[1] <= Z[s];
+}
+
+// MaxLogM(1, s, 0, 1) where the logarithms settle it: the log product of
+// candidate r (the left terms ln(Z[i]/Z[r]), i < r, then the right terms
+// ln((1 - Z[i])/(1 - Z[r])), i > r) is, from the running sums,
+//   e(r) = (SL[r-1] - (r-1) ln Z[r]) + (SR[r] - (s-r) ln(1 - Z[r])).
+// With S(r) = |SL[r-1]| + (r-1)|ln Z[r]| + |SR[r]| + (s-r)|ln(1 - Z[r])| (all
+// the logarithms are <= 0) and u = 2^-64: the logarithms lie within 2u of
+// theirs relative, the running sums within (s + 2) u S(r) of the exact sums,
+// the rest adds a few u S(r); the value formed afresh lies within
+// (s + 2) u S(r) + s u of the same exact value (each term's quotient and
+// logarithm, then s additions). B(r) = 8 (s + 8) u (S(r) + 1) bounds the
+// difference. Where one candidate alone can reach the largest e(r) - B(r),
+// it is MaxLogM's index (the first largest) and its value is formed afresh
+// with the literal form's operations, MaxLogM's bits; otherwise false.
+bool StartFromLogs(StandardisedSample Z, std::int32_t s, const SampleLogs& L, extended& M0, std::int32_t& R) {
+  const extended factor = 8 * (static_cast<extended>(s) + 8) * kUnitRoundoff * (1 + 0x1p-20L);
+  auto value = [&](std::int32_t r, extended& bound) {
+    const extended left = L.SL[r - 1] - (r - 1) * L.LnZ[r];
+    const extended right = L.SR[r] - (s - r) * L.Ln1mZ[r];
+    bound = factor * ((std::fabs(L.SL[r - 1]) + (r - 1) * std::fabs(L.LnZ[r])) +
+                      (std::fabs(L.SR[r]) + (s - r) * std::fabs(L.Ln1mZ[r])) + 1);
+    return left + right;
+  };
+  extended floor = -std::numeric_limits<extended>::infinity();
+  for (std::int32_t r = 1; r <= s; ++r) {
+    extended bound = 0;
+    const extended v = value(r, bound);
+    floor = std::max(floor, v - bound);
+  }
+  std::int32_t winner = 0;
+  for (std::int32_t r = 1; r <= s; ++r) {
+    extended bound = 0;
+    if (value(r, bound) + bound < floor) continue;
+    if (winner != 0) return false;
+    winner = r;
+  }
+  if (winner == 0) return false;
+  R = winner;
+  M0 = LiteralLogM(Z, R, 1, s, 0, 1);
+  return true;
+}
+
 // The bound on the difference between a gap's fast and plain values (see the
 // threshold scan).
 extended NearBound(std::int32_t s, extended n3, extended SR0, extended absMax) {
@@ -226,27 +275,40 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
                                          std::vector<UTSPDecision>* Decisions) const {
   const std::int32_t s = SampleSize;
 
-  // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped).
+  // Logarithms of the sample, once for the whole search.
+  SampleLogs L;
+  auto takeLogs = [&] {
+    L.LnZ.assign(s + 2, 0);
+    L.Ln1mZ.assign(s + 2, 0);
+    L.SL.assign(s + 1, 0);
+    L.SR.assign(s + 1, 0);
+    for (std::int32_t i = 1; i <= s; ++i) {
+      L.LnZ[i] = Ln(Z[i]);
+      L.Ln1mZ[i] = Ln(Checked(1 - Z[i]));
+      L.SL[i] = Checked(L.SL[i - 1] + L.LnZ[i]);
+    }
+    for (std::int32_t k = s - 1; k >= 0; --k) L.SR[k] = Checked(L.SR[k + 1] + L.Ln1mZ[k + 1]);
+  };
+
+  // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped):
+  // MaxLogM(1, s, 0, 1), from the logarithms above where they settle it.
+  // On a sample strictly inside (0, 1) taking them first cannot fault, so
+  // the faults stay MaxLogM's.
   std::int32_t R = 0;
-  const extended M0 = MaxLogM(1, s, 0, 1, R);
+  extended M0 = 0;
+  if (StartScreenable(Z, s)) {
+    PollCancel();
+    takeLogs();
+    if (!StartFromLogs(Z, s, L, M0, R)) M0 = MaxLogM(1, s, 0, 1, R);
+  } else {
+    M0 = MaxLogM(1, s, 0, 1, R);
+    takeLogs();
+  }
   extended m = Z[R];
   std::int32_t r = R;
   extended n1 = Div(static_cast<extended>(-s), M0);
   extended n3 = n1;
   extended alpha = 1;
-
-  // Logarithms of the sample, once for the whole search.
-  SampleLogs L;
-  L.LnZ.assign(s + 2, 0);
-  L.Ln1mZ.assign(s + 2, 0);
-  L.SL.assign(s + 1, 0);
-  L.SR.assign(s + 1, 0);
-  for (std::int32_t i = 1; i <= s; ++i) {
-    L.LnZ[i] = Ln(Z[i]);
-    L.Ln1mZ[i] = Ln(Checked(1 - Z[i]));
-    L.SL[i] = Checked(L.SL[i - 1] + L.LnZ[i]);
-  }
-  for (std::int32_t k = s - 1; k >= 0; --k) L.SR[k] = Checked(L.SR[k + 1] + L.Ln1mZ[k + 1]);
   auto ends = [&](std::int32_t k) {
     GapEnds e{};
     if (k == 0) {
