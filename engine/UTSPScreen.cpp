@@ -117,17 +117,19 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     Lanes lo, hi, sl, sh, q2, q1, z2, z1;
     GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(W + k), Load(W + k + 1),
                     Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi, sl, sh, q2, q1, z2, z1);
+    const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
     if constexpr (kLower) {
       Store(low + k, lo);
       Store(scaleLow + k, sl);
+      for (int i = 0; i < kLanes; ++i) risky[k + i] = r[i] != 0;
+    } else {
+      hi = r ? Lanes{} + HUGE_VAL : hi;
     }
     Store(high + k, hi);
     Store(scaleHigh + k, sh);
     maxLow = Max(maxLow, lo);
     maxScaleLow = Max(maxScaleLow, sl);
     maxScaleHigh = Max(maxScaleHigh, sh);
-    const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
-    for (int i = 0; i < kLanes; ++i) risky[k + i] = r[i] != 0;
   }
   double m[3] = {-1e308, -1e308, -1e308};
   for (int i = 0; i < kLanes; ++i) {
@@ -139,16 +141,19 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     double lo, hi, sl, sh, q2, q1, z2, z1;
     GapTerms<double>(t, k, SL[k], SR[k], W[k], W[k + 1], A[k], A[k + 1], B[k], B[k + 1], lo, hi, sl, sh, q2, q1,
                      z2, z1);
+    const bool r = (std::fabs(q2) <= 0x1p-20 * z2) && (std::fabs(q1) <= 0x1p-20 * z1);
     if constexpr (kLower) {
       low[k] = lo;
       scaleLow[k] = sl;
+      risky[k] = r;
+    } else {
+      hi = r ? HUGE_VAL : hi;
     }
     high[k] = hi;
     scaleHigh[k] = sh;
     m[0] = m[0] > lo ? m[0] : lo;
     m[1] = m[1] > sl ? m[1] : sl;
     m[2] = m[2] > sh ? m[2] : sh;
-    risky[k] = (std::fabs(q2) <= 0x1p-20 * z2) && (std::fabs(q1) <= 0x1p-20 * z1);
   }
   for (int i = 0; i < 3; ++i) maxima[i] = m[i];
 }
@@ -192,14 +197,14 @@ void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, 
   t.lnAlpha = static_cast<double>(std::log(alpha));
   Weights(sample.Z.data(), sample.OneMinusZ.data(), s, static_cast<double>(alpha * n3), t.n1, sample.W.data());
   for (auto* v : {&out.High, &out.ScaleHigh}) v->resize(s + 1);
-  out.Risky.resize(s + 1);
   double maxima[3];
   if (out.LowerBounds) {
     for (auto* v : {&out.Low, &out.ScaleLow}) v->resize(s + 1);
+    out.Risky.resize(s + 1);
     Gaps<true>(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(),
                out.Risky.data(), maxima);
   } else {
-    Gaps<false>(sample, t, nullptr, out.High.data(), nullptr, out.ScaleHigh.data(), out.Risky.data(), maxima);
+    Gaps<false>(sample, t, nullptr, out.High.data(), nullptr, out.ScaleHigh.data(), nullptr, maxima);
   }
   out.MaxLow = maxima[0];
   out.MaxScaleLow = maxima[1];

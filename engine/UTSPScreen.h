@@ -38,9 +38,10 @@ struct ScreenSample {
 //   Risky[k]    != 0 where the candidates' quadratic may degenerate (its
 //                  linear case with a zero slope, a fault).
 struct GapBounds {
-  // Low and ScaleLow are filled only when LowerBounds is set (the maxima
-  // always): the search reads only the maxima, and leaving them out spares
-  // it two stores a gap and their memory.
+  // Low, ScaleLow and Risky are filled only when LowerBounds is set (the
+  // maxima always); without it High is +infinity where a gap is risky. The
+  // search reads only the maxima and the upper bounds: leaving the rest out
+  // spares it three stores a gap and their memory.
   bool LowerBounds = true;
   std::vector<double> Low, High, ScaleLow, ScaleHigh;
   std::vector<unsigned char> Risky;

@@ -174,20 +174,27 @@ bool StartFromLogs(StandardisedSample Z, std::int32_t s, const SampleLogs& L, ex
                       (std::fabs(L.SR[r]) + (s - r) * std::fabs(L.Ln1mZ[r])) + 1);
     return left + right;
   };
-  extended floor = -std::numeric_limits<extended>::infinity();
+  // One pass: the largest lower bound, and the two largest upper bounds
+  // (the first with its index). The candidate reaching the largest lower
+  // bound reaches it with its upper bound too, so it is the only one left
+  // when the second largest upper bound lies below it.
+  constexpr extended kNone = -std::numeric_limits<extended>::infinity();
+  extended floor = kNone, top = kNone, second = kNone;
+  std::int32_t winner = 0;
   for (std::int32_t r = 1; r <= s; ++r) {
     extended bound = 0;
     const extended v = value(r, bound);
     floor = std::max(floor, v - bound);
+    const extended high = v + bound;
+    if (high > top) {
+      second = top;
+      top = high;
+      winner = r;
+    } else if (high > second) {
+      second = high;
+    }
   }
-  std::int32_t winner = 0;
-  for (std::int32_t r = 1; r <= s; ++r) {
-    extended bound = 0;
-    if (value(r, bound) + bound < floor) continue;
-    if (winner != 0) return false;
-    winner = r;
-  }
-  if (winner == 0) return false;
+  if (winner == 0 || !(second < floor)) return false;
   R = winner;
   M0 = LiteralLogM(Z, R, 1, s, 0, 1);
   return true;
@@ -235,7 +242,7 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
   const double floorD = std::nextafter(static_cast<double>(lowFloor), -HUGE_VAL);
   const double scaleD = std::nextafter(static_cast<double>(lowScale), -HUGE_VAL);
   for (std::int32_t k = 1; k < s; ++k)
-    if ((b.High[k] >= floorD) | (b.ScaleHigh[k] >= scaleD) | (b.Risky[k] != 0)) scanned.push_back(k);
+    if ((b.High[k] >= floorD) | (b.ScaleHigh[k] >= scaleD)) scanned.push_back(k);  // risky: High infinite
   scanned.push_back(s);
   if (scanned.size() * 4 > static_cast<std::size_t>(s)) return false;  // the plain scan costs no more
   top = v0;
@@ -343,7 +350,7 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   std::vector<std::int32_t> scanned;  // the gaps with a fast value, ascending
   utsp::ScreenSample screen;
   utsp::GapBounds gapBounds;
-  gapBounds.LowerBounds = false;  // ScanScreened reads their maxima only
+  gapBounds.LowerBounds = false;  // ScanScreened reads the maxima and upper bounds only
   std::int32_t iterations = 0;
   bool converged = true;
   extended prev = 0;
