@@ -254,9 +254,13 @@ bool Moderate(double x) { return x >= 0x1p-900 && x <= 0x1p900; }
 // relative; each part of the slope within 16 ud of its scale
 // (r (1 + n1) + s P/K)/mu, likewise on the right. The extended values lie
 // within 16 u of the same scales from the exact ones: 64 ud covers both.
+// next and nextErr are the slope with split r + 1 at the same threshold: the
+// lower end of the gap above a value, whose A and B are the value's and
+// whose mu and mc (formed from the value itself) lie within 2 u of the
+// value's, far inside the margin.
 struct GTSPScreen {
   bool ok = false;
-  double f = 0, fErr = 0, slope = 0, slopeErr = 0;
+  double f = 0, fErr = 0, slope = 0, slopeErr = 0, next = 0, nextErr = 0;
 };
 
 GTSPScreen ScreenGTSP(const Profile& pr, const Profile::At& t) {
@@ -276,7 +280,10 @@ GTSPScreen ScreenGTSP(const Profile& pr, const Profile::At& t) {
   const double pk = sx * P / K, qk = sx * Q / K;
   g.slope = (r * (1 - n1) - pk) / mu + (rr * (n3 - 1) + qk) / mc;
   g.slopeErr = 64 * kUd * ((r * (1 + n1) + pk) / mu + (rr * (1 + n3) + qk) / mc);
-  g.ok = std::isfinite(g.f) && std::isfinite(g.fErr) && std::isfinite(g.slope) && std::isfinite(g.slopeErr);
+  g.next = ((r + 1) * (1 - n1) - pk) / mu + ((rr - 1) * (n3 - 1) + qk) / mc;
+  g.nextErr = 64 * kUd * (((r + 1) * (1 + n1) + pk) / mu + ((rr - 1) * (1 + n3) + qk) / mc);
+  g.ok = std::isfinite(g.f) && std::isfinite(g.fErr) && std::isfinite(g.slope) && std::isfinite(g.slopeErr) &&
+         std::isfinite(g.next) && std::isfinite(g.nextErr);
   return g;
 }
 
@@ -290,9 +297,12 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   // Each distinct value's threshold (split: the values below it) in double;
   // the largest lower bounds on the values, over all and within the rule.
   // Kept per value: the upper bound on the value (+infinity where the
-  // screening does not hold) and whether the slope is surely >= 0.
+  // screening does not hold), whether the slope is surely >= 0, and for the
+  // gap above it whether the slope at its lower end is surely <= 0 (1), may
+  // be positive (2) or was not screened (0).
   std::vector<double> upper(static_cast<std::size_t>(s) + 1, HUGE_VAL);
   std::vector<unsigned char> rising(static_cast<std::size_t>(s) + 1);
+  std::vector<unsigned char> gapStart(static_cast<std::size_t>(s) + 1);
   double floor = -HUGE_VAL, floorRule = -HUGE_VAL;
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
@@ -300,6 +310,7 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
     if (!g.ok) continue;
     upper[k] = g.f + g.fErr;
     rising[k] = g.slope - g.slopeErr >= 0;
+    if (k < s) gapStart[k] = g.next + g.nextErr <= 0 ? 1 : 2;
     floor = std::max(floor, g.f - g.fErr);
     if (inRule(k)) floorRule = std::max(floorRule, g.f - g.fErr);
   }
@@ -333,10 +344,12 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   // formed in extended.
   for (std::int32_t r = 1; r < s; ++r) {
     if (!(pr.value(r + 1) > pr.value(r))) continue;
-    if (rising[r + 1]) continue;
+    if (rising[r + 1] || gapStart[r] == 1) continue;
     const Profile::At lowEnd = pr.InGap(r, 0);
-    const GTSPScreen low = ScreenGTSP(pr, lowEnd);
-    if (low.ok && low.slope + low.slopeErr <= 0) continue;
+    if (gapStart[r] == 0) {
+      const GTSPScreen low = ScreenGTSP(pr, lowEnd);
+      if (low.ok && low.slope + low.slopeErr <= 0) continue;
+    }
     const extended s0 = EvaluateGTSP(pr, lowEnd).slope;
     if (!formed[r + 1]) form(r + 1);
     const extended s1 = slopeAtValue[r + 1];
