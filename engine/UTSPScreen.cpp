@@ -117,13 +117,17 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     Lanes lo, hi, sl, sh, q2, q1, z2, z1;
     GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(W + k), Load(W + k + 1),
                     Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi, sl, sh, q2, q1, z2, z1);
-    const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
     if constexpr (kLower) {
+      const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
       Store(low + k, lo);
       Store(scaleLow + k, sl);
       for (int i = 0; i < kLanes; ++i) risky[k + i] = r[i] != 0;
     } else {
-      hi = r ? Lanes{} + HUGE_VAL : hi;
+      // The same test without a mask of integers (which AVX-512F alone
+      // forms lane by lane): for finite a and b, a - b <= 0 exactly when
+      // a <= b.
+      const Lanes margin = Max(Abs(q2) - 0x1p-20 * z2, Abs(q1) - 0x1p-20 * z1);
+      hi = margin <= 0 ? Lanes{} + HUGE_VAL : hi;
     }
     Store(high + k, hi);
     Store(scaleHigh + k, sh);

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/UTSPScreen.h"
 #include "oracle/NearTieSamples.h"
 #include "oracle/UTSPLiteral.h"
 #include "oracle/UTSPSamples.h"
@@ -263,6 +265,40 @@ extended AccurateLogLik(const Engine& g, std::int32_t k, extended m, extended n1
                std::fabs(std::log(alpha * m * n3 + (1 - m) * n1))) +
           std::fabs(n1 - 1) * (std::fabs(SL) + k * lnM) + std::fabs(n3 - 1) * (std::fabs(SR) + (s - k) * ln1mM);
   return oracle::UTSPLogLikLiteral(k, s, m, n1, n3, alpha, SL, SR);
+}
+
+// The search's lean screening (no lower bounds kept) gives the full
+// screening's upper bounds and maxima, with +infinity where a gap is risky.
+TEST(UTSPSearch, LeanGapScreeningAgreesWithTheFullOne) {
+  for (const std::int32_t s : {2, 9, 64, 1003}) {
+    const std::vector<extended> z = oracle::UTSPSample(s, 0.3L, 3, 2, 1, 5);
+    std::vector<extended> lnZ(s + 1), ln1mZ(s + 1), sl(s + 1), sr(s + 1);
+    for (std::int32_t j = 1; j <= s; ++j) {
+      lnZ[j] = std::log(z[j - 1]);
+      ln1mZ[j] = std::log1p(-z[j - 1]);
+      sl[j] = sl[j - 1] + lnZ[j];
+    }
+    for (std::int32_t k = s - 1; k >= 0; --k) sr[k] = sr[k + 1] + ln1mZ[k + 1];
+    std::vector<extended> z1(s + 1);
+    std::copy(z.begin(), z.end(), z1.begin() + 1);
+    utsp::ScreenSample sample;
+    sample.Reset(s, z1.data(), lnZ.data(), ln1mZ.data(), sl.data(), sr.data());
+    for (const auto& [n1, n3, alpha] : {std::tuple<extended, extended, extended>{2, 4, 1}, {1.3L, 5, 1.8L},
+                                        {3, 1, 0.6L}, {1, 1, 1}}) {
+      SCOPED_TRACE("s " + std::to_string(s) + " n1 " + std::to_string(static_cast<double>(n1)));
+      utsp::GapBounds full, lean;
+      lean.LowerBounds = false;
+      utsp::ScreenGaps(sample, n1, n3, alpha, full);
+      utsp::ScreenGaps(sample, n1, n3, alpha, lean);
+      EXPECT_EQ(lean.MaxLow, full.MaxLow);
+      EXPECT_EQ(lean.MaxScaleLow, full.MaxScaleLow);
+      EXPECT_EQ(lean.MaxScaleHigh, full.MaxScaleHigh);
+      for (std::int32_t k = 1; k < s; ++k) {
+        ASSERT_EQ(lean.High[k], full.Risky[k] ? HUGE_VAL : full.High[k]) << "k = " << k;
+        ASSERT_EQ(lean.ScaleHigh[k], full.ScaleHigh[k]) << "k = " << k;
+      }
+    }
+  }
 }
 
 // Samples of near-equal values leave hundreds of gaps within rounding of the

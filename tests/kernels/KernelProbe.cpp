@@ -134,6 +134,11 @@ void ProbeUTSP(const std::vector<extended>& z0, Results& out) {
     out.Add(gaps.MaxLow);
     out.Add(gaps.MaxScaleLow);
     out.Add(gaps.MaxScaleHigh);
+    // The search's lean mode: upper bounds only, risky gaps at +infinity.
+    utsp::GapBounds lean;
+    lean.LowerBounds = false;
+    utsp::ScreenGaps(sample, p.n1, p.n3, p.alpha, lean);
+    for (const auto* v : {&lean.High, &lean.ScaleHigh}) out.Add(v->data() + 1, s - 1);
   }
 }
 
