@@ -351,6 +351,9 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   utsp::ScreenSample screen;
   utsp::GapBounds gapBounds;
   gapBounds.LowerBounds = false;  // ScanScreened reads the maxima and upper bounds only
+  bool sumsKept = false;  // ln P and ln Q of the last iteration, at keptR and keptM
+  std::int32_t keptR = 0;
+  extended keptM = 0, keptLnP = 0, keptLnQ = 0;
   std::int32_t iterations = 0;
   bool converged = true;
   extended prev = 0;
@@ -364,26 +367,38 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     ++iterations;
 
     // ln P and ln Q as LogLeftProduct and LogRightProduct form them, from the
-    // logarithms already taken.
+    // logarithms already taken. They depend on r and m alone, which near
+    // convergence stay put from one iteration to the next: kept from the last
+    // iteration when both are unchanged.
     extended lnP = 0, lnQ = 0;
-    if (r >= 1) {
-      const extended lnM = Ln(m);
-      lnP = FastThenChecked([&](auto mode) {
-        constexpr bool kChecked = decltype(mode)::value;
-        extended sum = 0;
-        for (std::int32_t i = 1; i <= r; ++i) sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.LnZ[i] - lnM));
-        return sum;
-      });
-    }
-    if (r < s) {
-      const extended ln1mM = Ln(Checked(1 - m));
-      lnQ = FastThenChecked([&](auto mode) {
-        constexpr bool kChecked = decltype(mode)::value;
-        extended sum = 0;
-        for (std::int32_t i = r + 1; i <= s; ++i)
-          sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.Ln1mZ[i] - ln1mM));
-        return sum;
-      });
+    if (sumsKept && r == keptR && m == keptM) {
+      lnP = keptLnP;
+      lnQ = keptLnQ;
+    } else {
+      if (r >= 1) {
+        const extended lnM = Ln(m);
+        lnP = FastThenChecked([&](auto mode) {
+          constexpr bool kChecked = decltype(mode)::value;
+          extended sum = 0;
+          for (std::int32_t i = 1; i <= r; ++i) sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.LnZ[i] - lnM));
+          return sum;
+        });
+      }
+      if (r < s) {
+        const extended ln1mM = Ln(Checked(1 - m));
+        lnQ = FastThenChecked([&](auto mode) {
+          constexpr bool kChecked = decltype(mode)::value;
+          extended sum = 0;
+          for (std::int32_t i = r + 1; i <= s; ++i)
+            sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.Ln1mZ[i] - ln1mM));
+          return sum;
+        });
+      }
+      sumsKept = true;
+      keptR = r;
+      keptM = m;
+      keptLnP = lnP;
+      keptLnQ = lnQ;
     }
     n1 = NextN1(s, m, n3, alpha, lnP);
     n3 = NextN3(s, m, n1, alpha, lnQ);
