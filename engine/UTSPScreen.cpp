@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/KernelPath.h"
 #include "engine/ScreenLanes.h"
@@ -162,7 +163,30 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
   for (int i = 0; i < 3; ++i) maxima[i] = m[i];
 }
 
+// Eight gaps at a time: for finite bounds (or an infinite upper bound) and
+// finite thresholds, x - t >= 0 exactly when x >= t, so a block whose
+// largest difference lies below 0 holds no gap that reaches either
+// threshold; the others are tested gap by gap.
+OSTREVY_VECTOR_CLONES void Reaching(const double* __restrict high, const double* __restrict scaleHigh,
+                                    std::int32_t s, double floor, double scale, std::vector<std::int32_t>& out) {
+  std::int32_t k = 1;
+  for (; k + kLanes <= s; k += kLanes) {
+    const Lanes d = Max(Load(high + k) - floor, Load(scaleHigh + k) - scale);
+    double top = d[0];
+    for (int i = 1; i < kLanes; ++i) top = top > d[i] ? top : d[i];
+    if (!(top >= 0)) continue;
+    for (int i = 0; i < kLanes; ++i)
+      if ((high[k + i] >= floor) | (scaleHigh[k + i] >= scale)) out.push_back(k + i);
+  }
+  for (; k < s; ++k)
+    if ((high[k] >= floor) | (scaleHigh[k] >= scale)) out.push_back(k);
+}
+
 }  // namespace
+
+void GapsReaching(const GapBounds& b, std::int32_t s, double floor, double scale, std::vector<std::int32_t>& out) {
+  Reaching(b.High.data(), b.ScaleHigh.data(), s, floor, scale, out);
+}
 
 void ScreenSample::Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ,
                          const extended* sl, const extended* sr) {

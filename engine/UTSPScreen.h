@@ -57,5 +57,10 @@ bool Screenable(std::int32_t s, extended n1, extended n3, extended alpha);
 // Fills out for the parameters (Screenable must hold).
 void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, GapBounds& out);
 
+// Appends to out, ascending, the interior gaps k = 1..s-1 of a lean
+// screening (LowerBounds false) whose upper bound reaches floor or whose
+// scale bound reaches scale: High[k] >= floor or ScaleHigh[k] >= scale.
+void GapsReaching(const GapBounds& b, std::int32_t s, double floor, double scale, std::vector<std::int32_t>& out);
+
 OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::utsp

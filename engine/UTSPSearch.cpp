@@ -241,8 +241,7 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
   // The thresholds in double, rounded down so that no gap is left out.
   const double floorD = std::nextafter(static_cast<double>(lowFloor), -HUGE_VAL);
   const double scaleD = std::nextafter(static_cast<double>(lowScale), -HUGE_VAL);
-  for (std::int32_t k = 1; k < s; ++k)
-    if ((b.High[k] >= floorD) | (b.ScaleHigh[k] >= scaleD)) scanned.push_back(k);  // risky: High infinite
+  utsp::GapsReaching(b, s, floorD, scaleD, scanned);  // a risky gap's High is infinite
   scanned.push_back(s);
   if (scanned.size() * 4 > static_cast<std::size_t>(s)) return false;  // the plain scan costs no more
   top = v0;

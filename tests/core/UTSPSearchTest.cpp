@@ -268,7 +268,8 @@ extended AccurateLogLik(const Engine& g, std::int32_t k, extended m, extended n1
 }
 
 // The search's lean screening (no lower bounds kept) gives the full
-// screening's upper bounds and maxima, with +infinity where a gap is risky.
+// screening's upper bounds and maxima, with +infinity where a gap is risky;
+// the gaps reaching a threshold are those the plain test picks.
 TEST(UTSPSearch, LeanGapScreeningAgreesWithTheFullOne) {
   for (const std::int32_t s : {2, 9, 64, 1003}) {
     const std::vector<extended> z = oracle::UTSPSample(s, 0.3L, 3, 2, 1, 5);
@@ -296,6 +297,15 @@ TEST(UTSPSearch, LeanGapScreeningAgreesWithTheFullOne) {
       for (std::int32_t k = 1; k < s; ++k) {
         ASSERT_EQ(lean.High[k], full.Risky[k] ? HUGE_VAL : full.High[k]) << "k = " << k;
         ASSERT_EQ(lean.ScaleHigh[k], full.ScaleHigh[k]) << "k = " << k;
+      }
+      // The gaps reaching a threshold, against the plain test.
+      for (const double drop : {0.0, 0.5, 50.0, 1e9}) {
+        const double floor = lean.MaxLow - drop, scale = lean.MaxScaleHigh - drop / 8;
+        std::vector<std::int32_t> want, got;
+        for (std::int32_t k = 1; k < s; ++k)
+          if (lean.High[k] >= floor || lean.ScaleHigh[k] >= scale) want.push_back(k);
+        utsp::GapsReaching(lean, s, floor, scale, got);
+        EXPECT_EQ(got, want) << "drop " << drop;
       }
     }
   }
