@@ -442,51 +442,59 @@ std::int32_t EffectiveSplit(const Profile& pr, std::int32_t r, extended m, exten
   return r;
 }
 
-// Bounds in double on the value SearchUTSP forms at a threshold with values
-// on both sides (0 < r < s): lo <= value <= hi; ok is false where the
-// analysis does not hold. run is the number of values equal to m; they move
-// to the left piece when alpha > 1 and r lies below them (leftOfRun), to the
-// right one when alpha < 1 and r lies at their end, adding run |ln alpha|.
+// Bounds in double on the values SearchUTSP forms at the threshold m = X(k)
+// with the values equal to m (X(k..last), run of them) counted left of m or
+// right of it (splits k - 1 and last): lo <= value <= hi for each split with
+// values on both sides (0 < r < s); ok is false where the analysis does not
+// hold. Both splits have the same A and B (a value equal to m adds 0 to
+// either), and t (the threshold with split k - 1) gives their mu and mc
+// within 2 u of each one's own. Counted on the side of the smaller density,
+// the run adds run |ln alpha|: split k - 1 when alpha > 1, split last when
+// alpha < 1.
 //
 // Error analysis (ud = 2^-53, u = 2^-64): A, B, mu and mc are rounded once
 // from extended; each logarithm's argument lies within 6 ud relative, the
 // logarithm within 6 ud + ud |ln|, and the value's terms and five additions
-// within 16 ud of its scale r (1 + |ln|) + (s - r)(1 + |ln|) + A + B; alpha
-// within 16 ud relative, |ln alpha| within 16 ud + ud |ln alpha|. The
-// extended values lie within 16 u of the same scales: 64 ud covers both.
+// within 16 ud of its scale r (1 + |ln|) + (s - r)(1 + |ln|) + A + B;
+// ln alpha = l1 - l2 (the two logarithms' arguments' quotient) within
+// 16 ud (1 + |l1| + |l2|). The extended values lie within 16 u of the same
+// scales: 64 ud covers both.
 struct UTSPScreen {
   bool ok = false;
   double lo = 0, hi = 0;
 };
 
-UTSPScreen ScreenUTSP(const Profile::At& t, std::int32_t s, bool leftOfRun, std::int32_t run) {
-  UTSPScreen u;
-  if (t.r <= 0 || t.r >= s) return u;
+void ScreenUTSP(const Profile::At& t, std::int32_t s, std::int32_t k, std::int32_t last, UTSPScreen out[2]) {
+  out[0] = out[1] = UTSPScreen{};
   const double A = static_cast<double>(t.A), B = static_cast<double>(t.B);
   const double mu = static_cast<double>(t.mu), mc = static_cast<double>(t.mc);
-  if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return u;
-  const double rl = t.r, rr = s - t.r, sx = s;
-  const double n1 = rl / A, n3 = rr / B;
-  const double l1 = std::log(n1 * rl / (sx * mu)), l2 = std::log(n3 * rr / (sx * mc));
-  const double f = ((rl * l1 - rl + A) + rr * l2) - rr + B;
-  const double err = 64 * kUd * (rl * (1 + std::fabs(l1)) + rr * (1 + std::fabs(l2)) + A + B);
-  const double alpha = (rl * mc * n1) / (rr * mu * n3);
-  const double la = std::fabs(std::log(alpha));
-  const double laErr = 64 * kUd * (1 + la);
-  // The jump: certain where alpha lies clearly on one side of 1, else
-  // anything from none to all of it.
-  double addLo = 0, addHi = 0;
-  const bool above = alpha > 1 + 64 * kUd, below = alpha < 1 - 64 * kUd;
-  if ((leftOfRun && above) || (!leftOfRun && below)) {
-    addLo = run * (la - laErr);
-    addHi = run * (la + laErr);
-  } else if (!above && !below) {
-    addHi = run * (la + laErr);
+  if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return;
+  const double sx = s, run = last - k + 1, smu = sx * mu, smc = sx * mc;
+  for (int side = 0; side < 2; ++side) {
+    const std::int32_t r = side == 0 ? k - 1 : last;
+    if (r <= 0 || r >= s) continue;
+    const double rl = r, rr = s - r;
+    const double l1 = std::log(rl / A * rl / smu), l2 = std::log(rr / B * rr / smc);
+    const double f = ((rl * l1 - rl + A) + rr * l2) - rr + B;
+    const double err = 64 * kUd * (rl * (1 + std::fabs(l1)) + rr * (1 + std::fabs(l2)) + A + B);
+    const double lnAlpha = l1 - l2;
+    const double la = std::fabs(lnAlpha);
+    const double laErr = 64 * kUd * (1 + std::fabs(l1) + std::fabs(l2));
+    // The jump: certain where alpha lies clearly on one side of 1, else
+    // anything from none to all of it.
+    double addLo = 0, addHi = 0;
+    const bool above = lnAlpha > laErr, below = lnAlpha < -laErr;
+    if ((side == 0 && above) || (side == 1 && below)) {
+      addLo = run * (la - laErr);
+      addHi = run * (la + laErr);
+    } else if (!above && !below) {
+      addHi = run * (la + laErr);
+    }
+    UTSPScreen& u = out[side];
+    u.lo = f - err + addLo;
+    u.hi = f + err + addHi;
+    u.ok = std::isfinite(u.lo) && std::isfinite(u.hi) && std::isfinite(err);
   }
-  u.lo = f - err + addLo;
-  u.hi = f + err + addHi;
-  u.ok = std::isfinite(u.lo) && std::isfinite(u.hi) && std::isfinite(err);
-  return u;
 }
 
 void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
@@ -526,8 +534,10 @@ void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
   std::vector<double> upper;
   upper.reserve(2 * static_cast<std::size_t>(highOk - lowOk + 1));
   double floor = -HUGE_VAL;
+  UTSPScreen pair[2];
   each([&](std::int32_t k, std::int32_t last, std::int32_t r) {
-    const UTSPScreen u = ScreenUTSP(pr.AtValue(r, k), s, r == k - 1, last - k + 1);
+    if (r == k - 1) ScreenUTSP(pr.AtValue(k - 1, k), s, k, last, pair);
+    const UTSPScreen& u = pair[r == k - 1 ? 0 : 1];
     upper.push_back(u.ok ? u.hi : HUGE_VAL);
     if (u.ok) floor = std::max(floor, u.lo);
   });
