@@ -27,6 +27,7 @@ class Profile {
   Profile(std::span<const extended> sample, extended lo, extended hi)
       : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi), x_(sample) {
     width_ = hi - lo;
+    widthD_ = static_cast<double>(width_);
     lnWidth_ = std::log(width_);
     const extended sx = s_;
     sLnS_ = sx * std::log(sx) - sx;
@@ -121,6 +122,18 @@ class Profile {
     return Threshold(r, dl, dr);
   }
 
+  // The screening's inputs at value k with the values below it on the left
+  // (split k - 1), without forming the threshold in extended: A and B
+  // rounded once from the running sums, mu and mc from the value's distances
+  // to the bounds in double, within 4 ud (ud = 2^-53) of the threshold's
+  // extended ones.
+  void ScreenInputs(std::int32_t k, double& A, double& B, double& mu, double& mc) const {
+    A = static_cast<double>(D_[k]);
+    B = static_cast<double>(E_[k]);
+    mu = static_cast<double>(x_[k] - lo_) / widthD_;
+    mc = static_cast<double>(hi_ - x_[k]) / widthD_;
+  }
+
   At AtLowerBound() const { return Threshold(0, 0, x_[1] - lo_); }
   At AtUpperBound() const { return Threshold(s_, hi_ - x_[s_], 0); }
 
@@ -139,7 +152,7 @@ class Profile {
 
   std::int32_t s_;
   extended lo_, hi_, width_ = 1, lnWidth_ = 0, sLnS_ = 0;
-  double sLnSd_ = 0;
+  double sLnSd_ = 0, widthD_ = 1;
   OneBased x_;
   std::vector<extended> D_, E_;
   std::int32_t secondLow_ = 0, secondHigh_ = 0;
@@ -245,13 +258,14 @@ bool Moderate(double x) { return x >= 0x1p-900 && x <= 0x1p900; }
 // sides (0 < r < s), in double, and bounds on their distance to
 // EvaluateGTSP's values; ok is false where the analysis does not hold.
 //
-// Error analysis (ud = 2^-53, u = 2^-64): A, B, mu and mc are rounded once
-// from extended (ud relative each). P = sqrt(A mu) and Q lie within 1.25 ud
-// relative, K = P + Q within 2.25 ud, ln K within 2.25 ud + ud |ln K| (the
-// logarithm within one unit of the last place); the value's four terms and
-// three additions then stay within 16 ud of its scale
-// |s ln s - s| + 2 s (1 + |ln K|) + A + B. n1 and n3 lie within 8 ud
-// relative; each part of the slope within 16 ud of its scale
+// Error analysis (ud = 2^-53, u = 2^-64): A and B lie within ud of the
+// extended sums relative, mu and mc within 4 ud of the extended threshold's
+// (Profile::ScreenInputs). P = sqrt(A mu) and Q lie within 3.5 ud relative,
+// K = P + Q within 4.5 ud, ln K within 4.5 ud + ud |ln K| (the logarithm
+// within one unit of the last place); the value's four terms and three
+// additions then stay within 16 ud of its scale
+// |s ln s - s| + 2 s (1 + |ln K|) + A + B. n1 and n3 lie within 12 ud
+// relative; each part of the slope within 24 ud of its scale
 // (r (1 + n1) + s P/K)/mu, likewise on the right. The extended values lie
 // within 16 u of the same scales from the exact ones: 64 ud covers both.
 // next and nextErr are the slope with split r + 1 at the same threshold: the
@@ -263,14 +277,12 @@ struct GTSPScreen {
   double f = 0, fErr = 0, slope = 0, slopeErr = 0, next = 0, nextErr = 0;
 };
 
-GTSPScreen ScreenGTSP(const Profile& pr, const Profile::At& t) {
+GTSPScreen ScreenGTSP(const Profile& pr, std::int32_t split, double A, double B, double mu, double mc) {
   GTSPScreen g;
   const std::int32_t s = pr.size();
-  if (t.r <= 0 || t.r >= s) return g;
-  const double A = static_cast<double>(t.A), B = static_cast<double>(t.B);
-  const double mu = static_cast<double>(t.mu), mc = static_cast<double>(t.mc);
+  if (split <= 0 || split >= s) return g;
   if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return g;
-  const double sx = s, r = t.r, rr = s - t.r;
+  const double sx = s, r = split, rr = s - split;
   const double P = std::sqrt(A * mu), Q = std::sqrt(B * mc), K = P + Q;
   const double lnK = std::log(K);
   g.f = pr.sLnSd() - 2 * sx * lnK + A + B;
@@ -306,7 +318,9 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   double floor = -HUGE_VAL, floorRule = -HUGE_VAL;
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
-    const GTSPScreen g = ScreenGTSP(pr, pr.AtValue(k - 1, k));
+    double A = 0, B = 0, mu = 0, mc = 0;
+    pr.ScreenInputs(k, A, B, mu, mc);
+    const GTSPScreen g = ScreenGTSP(pr, k - 1, A, B, mu, mc);
     if (!g.ok) continue;
     upper[k] = g.f + g.fErr;
     rising[k] = g.slope - g.slopeErr >= 0;
@@ -347,7 +361,8 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
     if (rising[r + 1] || gapStart[r] == 1) continue;
     const Profile::At lowEnd = pr.InGap(r, 0);
     if (gapStart[r] == 0) {
-      const GTSPScreen low = ScreenGTSP(pr, lowEnd);
+      const GTSPScreen low = ScreenGTSP(pr, r, static_cast<double>(lowEnd.A), static_cast<double>(lowEnd.B),
+                                        static_cast<double>(lowEnd.mu), static_cast<double>(lowEnd.mc));
       if (low.ok && low.slope + low.slopeErr <= 0) continue;
     }
     const extended s0 = EvaluateGTSP(pr, lowEnd).slope;
@@ -447,27 +462,28 @@ std::int32_t EffectiveSplit(const Profile& pr, std::int32_t r, extended m, exten
 // right of it (splits k - 1 and last): lo <= value <= hi for each split with
 // values on both sides (0 < r < s); ok is false where the analysis does not
 // hold. Both splits have the same A and B (a value equal to m adds 0 to
-// either), and t (the threshold with split k - 1) gives their mu and mc
-// within 2 u of each one's own. Counted on the side of the smaller density,
+// either) and mu and mc within 2 u of each other. Counted on the side of the smaller density,
 // the run adds run |ln alpha|: split k - 1 when alpha > 1, split last when
 // alpha < 1.
 //
-// Error analysis (ud = 2^-53, u = 2^-64): A, B, mu and mc are rounded once
-// from extended; each logarithm's argument lies within 6 ud relative, the
-// logarithm within 6 ud + ud |ln|, and the value's terms and five additions
-// within 16 ud of its scale r (1 + |ln|) + (s - r)(1 + |ln|) + A + B;
-// ln alpha = l1 - l2 (the two logarithms' arguments' quotient) within
-// 16 ud (1 + |l1| + |l2|). The extended values lie within 16 u of the same
-// scales: 64 ud covers both.
+// Error analysis (ud = 2^-53, u = 2^-64): A and B lie within ud of the
+// extended sums relative, mu and mc within 4 ud of the extended threshold's
+// (Profile::ScreenInputs); each logarithm's argument lies within 9 ud
+// relative, the logarithm within 9 ud + ud |ln|, and the value's terms and
+// five additions within 24 ud of its scale
+// r (1 + |ln|) + (s - r)(1 + |ln|) + A + B; ln alpha = l1 - l2 (the two
+// logarithms' arguments' quotient) within 20 ud (1 + |l1| + |l2|). The
+// extended values lie within 16 u of the same scales: 64 ud covers both.
 struct UTSPScreen {
   bool ok = false;
   double lo = 0, hi = 0;
 };
 
-void ScreenUTSP(const Profile::At& t, std::int32_t s, std::int32_t k, std::int32_t last, UTSPScreen out[2]) {
+void ScreenUTSP(const Profile& pr, std::int32_t k, std::int32_t last, UTSPScreen out[2]) {
   out[0] = out[1] = UTSPScreen{};
-  const double A = static_cast<double>(t.A), B = static_cast<double>(t.B);
-  const double mu = static_cast<double>(t.mu), mc = static_cast<double>(t.mc);
+  const std::int32_t s = pr.size();
+  double A = 0, B = 0, mu = 0, mc = 0;
+  pr.ScreenInputs(k, A, B, mu, mc);
   if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return;
   const double sx = s, run = last - k + 1, smu = sx * mu, smc = sx * mc;
   for (int side = 0; side < 2; ++side) {
@@ -536,7 +552,7 @@ void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
   double floor = -HUGE_VAL;
   UTSPScreen pair[2];
   each([&](std::int32_t k, std::int32_t last, std::int32_t r) {
-    if (r == k - 1) ScreenUTSP(pr.AtValue(k - 1, k), s, k, last, pair);
+    if (r == k - 1) ScreenUTSP(pr, k, last, pair);
     const UTSPScreen& u = pair[r == k - 1 ? 0 : 1];
     upper.push_back(u.ok ? u.hi : HUGE_VAL);
     if (u.ok) floor = std::max(floor, u.lo);
