@@ -1,5 +1,6 @@
 #include "engine/UTSPScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -100,24 +101,27 @@ template <class V>
 // 16 ud scale + 8 s ud of the extended one, which itself lies within
 // 12 u scale of the exact value of its inputs; the term scales alike. The
 // margin 64 ud (scale + s) covers all of it with room to spare.
+// The bounds of gaps kBegin..kEnd-1, W[j] read at w[j - wBase]; the maxima
+// merged into m (the maximum does not depend on the grouping).
 template <bool kLower>
-OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t, double* __restrict low,
-                                double* __restrict high, double* __restrict scaleLow, double* __restrict scaleHigh,
-                                unsigned char* __restrict risky, double maxima[3]) {
-  const std::int32_t s = in.S;
+[[gnu::always_inline]] inline void GapRange(const ScreenSample& in, const IterationTerms& t,
+                                            const double* __restrict w, std::int32_t wBase, std::int32_t kBegin,
+                                            std::int32_t kEnd, double* __restrict low, double* __restrict high,
+                                            double* __restrict scaleLow, double* __restrict scaleHigh,
+                                            unsigned char* __restrict risky, double m[3]) {
   const double* SL = in.SL.data();
   const double* SR = in.SR.data();
   const double* A = in.LnZ.data();
   const double* B = in.Ln1mZ.data();
-  const double* W = in.W.data();
   const Lanes none = Lanes{} - 1e308;
   Lanes maxLow = none, maxScaleLow = none, maxScaleHigh = none;
   const Lanes step = {0, 1, 2, 3, 4, 5, 6, 7};
-  std::int32_t k = 1;
-  for (; k + kLanes <= s; k += kLanes) {
+  std::int32_t k = kBegin;
+  for (; k + kLanes <= kEnd; k += kLanes) {
     Lanes lo, hi, sl, sh, q2, q1, z2, z1;
-    GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(W + k), Load(W + k + 1),
-                    Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi, sl, sh, q2, q1, z2, z1);
+    GapTerms<Lanes>(t, step + static_cast<double>(k), Load(SL + k), Load(SR + k), Load(w + (k - wBase)),
+                    Load(w + (k + 1 - wBase)), Load(A + k), Load(A + k + 1), Load(B + k), Load(B + k + 1), lo, hi,
+                    sl, sh, q2, q1, z2, z1);
     if constexpr (kLower) {
       const Mask r = (Abs(q2) <= 0x1p-20 * z2) & (Abs(q1) <= 0x1p-20 * z1);
       Store(low + k, lo);
@@ -136,16 +140,15 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     maxScaleLow = Max(maxScaleLow, sl);
     maxScaleHigh = Max(maxScaleHigh, sh);
   }
-  double m[3] = {-1e308, -1e308, -1e308};
   for (int i = 0; i < kLanes; ++i) {
     m[0] = m[0] > maxLow[i] ? m[0] : maxLow[i];
     m[1] = m[1] > maxScaleLow[i] ? m[1] : maxScaleLow[i];
     m[2] = m[2] > maxScaleHigh[i] ? m[2] : maxScaleHigh[i];
   }
-  for (; k < s; ++k) {
+  for (; k < kEnd; ++k) {
     double lo, hi, sl, sh, q2, q1, z2, z1;
-    GapTerms<double>(t, k, SL[k], SR[k], W[k], W[k + 1], A[k], A[k + 1], B[k], B[k + 1], lo, hi, sl, sh, q2, q1,
-                     z2, z1);
+    GapTerms<double>(t, k, SL[k], SR[k], w[k - wBase], w[k + 1 - wBase], A[k], A[k + 1], B[k], B[k + 1], lo, hi, sl,
+                     sh, q2, q1, z2, z1);
     const bool r = (std::fabs(q2) <= 0x1p-20 * z2) && (std::fabs(q1) <= 0x1p-20 * z1);
     if constexpr (kLower) {
       low[k] = lo;
@@ -159,6 +162,35 @@ OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t,
     m[0] = m[0] > lo ? m[0] : lo;
     m[1] = m[1] > sl ? m[1] : sl;
     m[2] = m[2] > sh ? m[2] : sh;
+  }
+}
+
+
+OSTREVY_VECTOR_CLONES void Gaps(const ScreenSample& in, const IterationTerms& t, double* __restrict low,
+                                double* __restrict high, double* __restrict scaleLow, double* __restrict scaleHigh,
+                                unsigned char* __restrict risky, double maxima[3]) {
+  double m[3] = {-1e308, -1e308, -1e308};
+  GapRange<true>(in, t, in.W.data(), 0, 1, in.S, low, high, scaleLow, scaleHigh, risky, m);
+  for (int i = 0; i < 3; ++i) maxima[i] = m[i];
+}
+
+// The lean mode: the weights formed a chunk at a time into a buffer that
+// stays in the first-level cache, not in a pass of their own over an array
+// of the sample's length; the same values (ScreenLog of the same operands).
+OSTREVY_VECTOR_CLONES void LeanGaps(const ScreenSample& in, const IterationTerms& t, double alphaN3,
+                                    double* __restrict high, double* __restrict scaleHigh, double maxima[3],
+                                    double& lastWeight) {
+  constexpr std::int32_t kChunk = 512;
+  double w[kChunk + 1];
+  const double* __restrict z = in.Z.data();
+  const double* __restrict omz = in.OneMinusZ.data();
+  const double n1 = t.n1;
+  double m[3] = {-1e308, -1e308, -1e308};
+  for (std::int32_t c = 1; c < in.S; c += kChunk) {
+    const std::int32_t end = std::min(c + kChunk, in.S);
+    for (std::int32_t j = c; j <= end; ++j) w[j - c] = screen::ScreenLog(alphaN3 * z[j] + omz[j] * n1);
+    GapRange<false>(in, t, w, c, c, end, nullptr, high, nullptr, scaleHigh, nullptr, m);
+    lastWeight = w[end - c];
   }
   for (int i = 0; i < 3; ++i) maxima[i] = m[i];
 }
@@ -191,7 +223,7 @@ void GapsReaching(const GapBounds& b, std::int32_t s, double floor, double scale
 void ScreenSample::Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ,
                          const extended* sl, const extended* sr) {
   S = s;
-  for (auto* v : {&Z, &OneMinusZ, &LnZ, &Ln1mZ, &W}) v->assign(s + 2, 0.0);
+  for (auto* v : {&Z, &OneMinusZ, &LnZ, &Ln1mZ}) v->assign(s + 2, 0.0);
   SL.resize(s + 1);
   SR.resize(s + 1);
   for (std::int32_t j = 1; j <= s; ++j) {
@@ -223,16 +255,19 @@ void ScreenGaps(ScreenSample& sample, extended n1, extended n3, extended alpha, 
   t.lnN1 = static_cast<double>(std::log(n1));
   t.lnN3 = static_cast<double>(std::log(n3));
   t.lnAlpha = static_cast<double>(std::log(alpha));
-  Weights(sample.Z.data(), sample.OneMinusZ.data(), s, static_cast<double>(alpha * n3), t.n1, sample.W.data());
+  const double alphaN3 = static_cast<double>(alpha * n3);
   for (auto* v : {&out.High, &out.ScaleHigh}) v->resize(s + 1);
   double maxima[3];
   if (out.LowerBounds) {
+    sample.W.resize(s + 2);
+    Weights(sample.Z.data(), sample.OneMinusZ.data(), s, alphaN3, t.n1, sample.W.data());
     for (auto* v : {&out.Low, &out.ScaleLow}) v->resize(s + 1);
     out.Risky.resize(s + 1);
-    Gaps<true>(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(),
-               out.Risky.data(), maxima);
+    Gaps(sample, t, out.Low.data(), out.High.data(), out.ScaleLow.data(), out.ScaleHigh.data(), out.Risky.data(),
+         maxima);
+    out.LastWeight = sample.W[s];
   } else {
-    Gaps<false>(sample, t, nullptr, out.High.data(), nullptr, out.ScaleHigh.data(), nullptr, maxima);
+    LeanGaps(sample, t, alphaN3, out.High.data(), out.ScaleHigh.data(), maxima, out.LastWeight);
   }
   out.MaxLow = maxima[0];
   out.MaxScaleLow = maxima[1];

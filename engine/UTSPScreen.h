@@ -24,7 +24,7 @@ struct ScreenSample {
   std::int32_t S = 0;
   std::vector<double> Z, OneMinusZ, LnZ, Ln1mZ;  // j = 1..s (slot 0 unused)
   std::vector<double> SL, SR;                    // k = 0..s
-  std::vector<double> W;                         // per iteration: ln(alpha z n3 + (1 - z) n1)
+  std::vector<double> W;  // per iteration, full screening only: ln(alpha z n3 + (1 - z) n1)
   void Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ, const extended* sl,
              const extended* sr);
 };
@@ -47,6 +47,9 @@ struct GapBounds {
   std::vector<unsigned char> Risky;
   // The largest Low, ScaleLow and ScaleHigh.
   double MaxLow = 0, MaxScaleLow = 0, MaxScaleHigh = 0;
+  // The weight's logarithm at Z[s], ln(alpha Z[s] n3 + (1 - Z[s]) n1), as
+  // the screening forms it (the lean mode keeps no array of them).
+  double LastWeight = 0;
 };
 
 // Whether the screening holds for these parameters: n1 >= 1 and n3 >= 1 (the

@@ -231,7 +231,7 @@ bool ScanScreened(std::int32_t s, extended n1, extended n3, extended alpha, exte
   extended lowScale = std::max(absMax, static_cast<extended>(b.MaxScaleLow));
   extended highScale = std::max(absMax, static_cast<extended>(b.MaxScaleHigh));
   const extended sx = static_cast<extended>(s);
-  const extended lnW = std::max(std::fabs(static_cast<extended>(screen.W[s])), std::fabs(std::log(alpha * n3)));
+  const extended lnW = std::max(std::fabs(static_cast<extended>(b.LastWeight)), std::fabs(std::log(alpha * n3)));
   const extended scaleS = 2 * (sx * (std::fabs(std::log(n1)) + std::fabs(std::log(n3)) + std::fabs(std::log(alpha))) +
                                std::fabs((n1 - 1) * SLs) + sx * lnW +
                                std::fabs(n1 - 1) * sx * std::fabs(static_cast<extended>(screen.LnZ[s]))) +

@@ -294,6 +294,7 @@ TEST(UTSPSearch, LeanGapScreeningAgreesWithTheFullOne) {
       EXPECT_EQ(lean.MaxLow, full.MaxLow);
       EXPECT_EQ(lean.MaxScaleLow, full.MaxScaleLow);
       EXPECT_EQ(lean.MaxScaleHigh, full.MaxScaleHigh);
+      EXPECT_EQ(lean.LastWeight, full.LastWeight);
       for (std::int32_t k = 1; k < s; ++k) {
         ASSERT_EQ(lean.High[k], full.Risky[k] ? HUGE_VAL : full.High[k]) << "k = " << k;
         ASSERT_EQ(lean.ScaleHigh[k], full.ScaleHigh[k]) << "k = " << k;
