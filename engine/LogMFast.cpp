@@ -12,6 +12,7 @@
 // value are exactly those of the candidate-by-candidate form.
 #include "engine/LogMFast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -480,34 +481,17 @@ void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
   screenable_ = false;
   sums_.Reset(z, 1, s, 0);
   if (s < 1 || !sums_.PrepareUpper(1)) return;
-  const StandardisedSample Z = z;
-  const std::vector<double>& lnZ = sums_.LeftLogs();
-  const std::vector<double>& ln1Z = sums_.RightLogs();
-  for (auto* v : {&lnZ_, &ln1Z_, &left_, &magL_, &right_, &magR_, &value_, &bound_}) v->resize(s + 1);
-  runStart_.resize(s + 1);
-  left_[0] = magL_[0] = 0;
-  for (std::int32_t i = 1; i <= s; ++i) {
-    const double l = lnZ[i - 1];
-    lnZ_[i] = l;
-    ln1Z_[i] = ln1Z[i - 1];
-    left_[i] = left_[i - 1] + l;
-    magL_[i] = magL_[i - 1] + std::fabs(l);
-    runStart_[i] = (i > 1 && Z[i] == Z[i - 1]) ? runStart_[i - 1] : i;
-  }
-  right_[s] = magR_[s] = 0;
-  for (std::int32_t j = s - 1; j >= 0; --j) {
-    right_[j] = right_[j + 1] + ln1Z_[j + 1];
-    magR_[j] = magR_[j + 1] + std::fabs(ln1Z_[j + 1]);
-  }
   // MinLogM also divides by the thresholds q = r / s, 1 - q in [1/s, 1].
   LogSpread left, right;
   for (const double l : {0.0, -std::log(static_cast<double>(s)) - 1e-9}) {
     left.Add(l);
     right.Add(l);
   }
-  for (std::int32_t i = 1; i <= s; ++i) {
-    left.Add(lnZ_[i]);
-    right.Add(ln1Z_[i]);
+  const double* lnZ = sums_.LeftLogs().data();
+  const double* ln1Z = sums_.RightLogs().data();
+  for (std::int32_t i = 0; i < s; ++i) {
+    left.Add(lnZ[i]);
+    right.Add(ln1Z[i]);
   }
   screenable_ = left.Narrow() && right.Narrow();
 }
@@ -537,41 +521,76 @@ extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
     return Choice{j, q};
   };
 
+  // ln Z[i] and ln(1 - Z[i]) at i - 1; the sums of ln Z[i] and |ln Z[i]|
+  // over 1..j at j.
+  const double* lnZ = sums_.LeftLogs().data();
+  const double* ln1Z = sums_.RightLogs().data();
+  const double* left = sums_.LeftSums().data();
+  const double* magL = sums_.LeftMagnitudes().data();
+
+  // From r = s down to 0, with the sums of ln(1 - Z[i]) and of their
+  // magnitudes over i = r+1..s (right, magR) and over r+2..s (right1, magR1)
+  // formed on the way down, in the order of a running sum from the top.
+  // Every candidate within reach of the smallest value seen so far is kept;
+  // the list is thinned as the ceiling falls, and at the end holds those
+  // within reach of the smallest of all, in ascending order.
   const double c = BoundFactor(s);
   double ceiling = std::numeric_limits<double>::infinity();
-  for (std::int32_t r = 0; r <= s; ++r) {
+  auto& near = near_;
+  near.clear();
+  std::size_t thinAt = 1024;
+  auto thin = [&] {
+    std::size_t kept = 0;
+    for (const Near& n : near)
+      if (n.value - n.bound <= ceiling) near[kept++] = n;
+    near.resize(kept);
+  };
+  double right = 0, magR = 0, right1 = 0, magR1 = 0;
+  for (std::int32_t r = s; r >= 0; --r) {
+    if (r < s) {
+      right1 = right;
+      magR1 = magR;
+      right = right + ln1Z[r];
+      magR = magR + std::fabs(ln1Z[r]);
+    }
     double value = 0, mag = 0;
     if (r == 0) {
-      value = right_[0];
-      mag = magR_[0];
+      value = right;
+      mag = magR;
     } else if (r == s) {
-      value = left_[s];
-      mag = magL_[s];
+      value = left[s];
+      mag = magL[s];
     } else {
       const Choice ch = choose(r);
       if (ch.j != 0) {
         const std::int32_t j = ch.j;
+        const double rightJ = j == r ? right : right1;
+        const double magRJ = j == r ? magR : magR1;
         const double below = j - 1, above = s - j;
-        value = (left_[j - 1] - below * lnZ_[j]) + (right_[j] - above * ln1Z_[j]);
-        mag = magL_[j - 1] + below * std::fabs(lnZ_[j]) + magR_[j] + above * std::fabs(ln1Z_[j]);
+        value = (left[j - 1] - below * lnZ[j - 1]) + (rightJ - above * ln1Z[j - 1]);
+        mag = magL[j - 1] + below * std::fabs(lnZ[j - 1]) + magRJ + above * std::fabs(ln1Z[j - 1]);
       } else {
         double lq = 0, l1q = 0;
         ScreenLn(ch.q, lq);  // q and 1 - q lie in [1/s, 1)
         ScreenLn(1 - ch.q, l1q);
         const double below = r, above = s - r;
-        value = (left_[r] - below * lq) + (right_[r] - above * l1q);
-        mag = magL_[r] + below * std::fabs(lq) + magR_[r] + above * std::fabs(l1q);
+        value = (left[r] - below * lq) + (right - above * l1q);
+        mag = magL[r] + below * std::fabs(lq) + magR + above * std::fabs(l1q);
       }
     }
-    value_[r] = value;
-    bound_[r] = (mag + s) * c;
-    if (value + bound_[r] < ceiling) ceiling = value + bound_[r];
+    const double bound = (mag + s) * c;
+    if (value + bound < ceiling) ceiling = value + bound;
+    if (value - bound <= ceiling) {
+      near.push_back({r, value, bound});
+      if (near.size() >= thinAt) {
+        thin();
+        thinAt = std::max<std::size_t>(1024, 2 * near.size());
+      }
+    }
   }
+  thin();
+  std::reverse(near.begin(), near.end());
 
-  // The candidates within reach of the smallest.
-  std::vector<std::int32_t> near;
-  for (std::int32_t r = 0; r <= s; ++r)
-    if (value_[r] - bound_[r] <= ceiling) near.push_back(r);
   auto threshold = [&](std::int32_t r) -> extended {
     if (r == 0) return 0;
     if (r == s) return 1;
@@ -586,29 +605,42 @@ extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
     std::vector<Threshold> t(near.size());
     std::vector<extended> literal(near.size());
     for (std::size_t i = 0; i < near.size(); ++i) {
-      t[i] = {threshold(near[i]), near[i]};
-      literal[i] = 0x1p-64L * (s + 4) * (static_cast<extended>(bound_[near[i]]) / c) * 2;
+      t[i] = {threshold(near[i].r), near[i].r};
+      literal[i] = 0x1p-64L * (s + 4) * (static_cast<extended>(near[i].bound) / c) * 2;
     }
     std::vector<extended> diff, err;
     LogProductDifferences(g, 1, s, 0, 1, t, diff, err);
     std::int32_t best = 0;
     const std::vector<std::int32_t> open = StillOpen(diff, err, literal, false, best);
     if (static_cast<std::int32_t>(open.size()) > kLiteralCandidatesFixed) {
-      const std::int32_t r = near[best];
+      const std::int32_t r = near[best].r;
       K = r;
       M = t[best].t;
       return PlainSum(g, 1, r, r + 1, s, M, 0, 1);
     }
-    std::vector<std::int32_t> kept;
+    std::vector<Near> kept;
     for (const std::int32_t m : open) kept.push_back(near[m]);
     near = kept;
   }
+
+  // The first index of the run of equal values that holds sample index j,
+  // for ascending j: each walk down stops at the index asked before.
+  std::int32_t lastJ = 0, lastFirst = 0;
+  auto runStart = [&](std::int32_t j) {
+    if (j < lastJ) lastJ = 0;
+    std::int32_t k = j;
+    while (k > lastJ && k > 1 && Z[k] == Z[k - 1]) --k;
+    lastFirst = k == lastJ ? lastFirst : k;
+    lastJ = j;
+    return lastFirst;
+  };
 
   // Log products at sample values, formed afresh once per run of equal values.
   std::unordered_map<std::int32_t, extended> atSample;
   bool have = false;
   extended best = 0;
-  for (const std::int32_t r : near) {
+  for (const Near& n : near) {
+    const std::int32_t r = n.r;
     PollCancel();
     extended v = 0;
     if (r == 0) {
@@ -618,7 +650,7 @@ extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
     } else {
       const Choice ch = choose(r);
       if (ch.j != 0) {
-        const std::int32_t first = runStart_[ch.j];
+        const std::int32_t first = runStart(ch.j);
         auto it = atSample.find(first);
         if (it == atSample.end())
           it = atSample.emplace(first, PlainSum(g, 1, first - 1, first + 1, s, Z[first], 0, 1)).first;

@@ -95,6 +95,10 @@ class LowerBoundSums {
   bool PrepareUpper(extended Upper) const;
   const std::vector<double>& LeftLogs() const { return lnLeft_; }
   const std::vector<double>& RightLogs() const { return lnRight_; }
+  // The running sums of LeftLogs() and of their magnitudes over 0..j-1,
+  // j = 0..hi - lo + 1.
+  const std::vector<double>& LeftSums() const { return sumLeft_; }
+  const std::vector<double>& LeftMagnitudes() const { return magLeft_; }
 
   std::int32_t lo() const { return lo_; }
   std::int32_t hi() const { return hi_; }
@@ -156,7 +160,10 @@ class LowerBoundSums {
 // what MaxLogM(1, s, 0, 1) and MinLogM(1, s, 0, 1) both need, built once for
 // the two branches of the TSP estimate. The results (value bit for bit, R, K,
 // M, faults) are those of the literal forms LiteralMaxLogM(1, s, 0, 1) and
-// LiteralMinLogM(1, s, 0, 1). Same conditions of use as above.
+// LiteralMinLogM(1, s, 0, 1). Same conditions of use as above. The
+// logarithms and the left running sums are those of the embedded
+// LowerBoundSums (no copies: a sample of 10^6 values keeps every array of
+// s doubles it can spare); MinLogM forms the right running sums as it goes.
 class UnitIntervalSums {
  public:
   UnitIntervalSums() = default;  // empty: Reset before use
@@ -171,13 +178,14 @@ class UnitIntervalSums {
   StandardisedSample z_;
   std::int32_t s_ = 0;
   bool screenable_ = false;               // every Z[i] and 1 - Z[i] is in the screening range
-  std::vector<double> lnZ_, ln1Z_;        // ln Z[i], ln(1 - Z[i]) for i = 1..s
-  std::vector<double> left_, magL_;       // sums of lnZ_ and |lnZ_| over 1..j, j = 0..s
-  std::vector<double> right_, magR_;      // sums of ln1Z_ and |ln1Z_| over j+1..s
-  LowerBoundSums sums_;                   // MaxLogM(1, s, 0, 1) and the logarithms
-  std::vector<std::int32_t> runStart_;    // first index of the run of equal values holding i
-  mutable std::vector<double> value_;     // per candidate: screening value
-  mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
+  LowerBoundSums sums_;                   // MaxLogM(1, s, 0, 1), the logarithms and the left sums
+  // MinLogM's candidates within reach of the smallest: position r, screening
+  // value and bound on its rounding error.
+  struct Near {
+    std::int32_t r;
+    double value, bound;
+  };
+  mutable std::vector<Near> near_;
 };
 
 // The bracket limit of one pair (k, j) of the support search:
