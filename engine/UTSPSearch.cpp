@@ -337,8 +337,14 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   auto freshSR = [&](std::int32_t k) {
     for (const auto& [split, sum] : freshSums)
       if (split == k) return sum;
-    extended sum = 0;
-    for (std::int32_t i = k + 1; i <= s; ++i) sum = Checked(sum + L.Ln1mZ[i]);
+    // Unchecked first: the terms share a sign, so a sum that overflowed
+    // ends infinite and the checked pass then raises the same fault.
+    const extended sum = FastThenChecked([&](auto mode) {
+      constexpr bool kChecked = decltype(mode)::value;
+      extended acc = 0;
+      for (std::int32_t i = k + 1; i <= s; ++i) acc = CheckedIf<kChecked>(acc + L.Ln1mZ[i]);
+      return acc;
+    });
     if (freshSums.size() < 256) freshSums.emplace_back(k, sum);
     return sum;
   };
