@@ -32,15 +32,13 @@ class Profile {
     const extended sx = s_;
     sLnS_ = sx * std::log(sx) - sx;
     sLnSd_ = static_cast<double>(sLnS_);
-    // D[r] = sum_{i<=r} ln(z_r / z_i), E[k] = sum_{i>=k} ln((1 - z_k)/(1 - z_i)):
-    // sums of nonnegative terms, each gap's logarithm formed from the
-    // difference of neighbouring values.
-    D_.assign(static_cast<std::size_t>(s_) + 2, 0);
-    E_.assign(static_cast<std::size_t>(s_) + 2, 0);
-    for (std::int32_t r = 2; r <= s_; ++r)
-      D_[r] = D_[r - 1] + (r - 1) * std::log1p((x_[r] - x_[r - 1]) / (x_[r - 1] - lo_));
-    for (std::int32_t k = s_ - 1; k >= 1; --k)
-      E_[k] = E_[k + 1] + (s_ - k) * std::log1p((x_[k + 1] - x_[k]) / (hi_ - x_[k + 1]));
+    // The running sums start empty (D and E form them on first need).
+    D_.reset(new extended[static_cast<std::size_t>(s_) + 2]);
+    E_.reset(new extended[static_cast<std::size_t>(s_) + 2]);
+    D_[0] = D_[1] = 0;
+    E_[s_] = E_[s_ + 1] = 0;
+    dTop_ = 1;
+    eBottom_ = s_;
     // The second distinct value from each end (0 when there is none).
     for (std::int32_t i = 2; i <= s_; ++i)
       if (x_[i] > x_[1]) {
@@ -55,6 +53,64 @@ class Profile {
   }
 
   std::int32_t size() const { return s_; }
+
+  // D(r) = sum_{i<=r} ln(z_r / z_i), E(k) = sum_{i>=k} ln((1 - z_k)/(1 - z_i))
+  // (1 <= k <= s): running sums of nonnegative terms, each gap's logarithm
+  // formed from the difference of neighbouring values. D grows from the
+  // bottom and E from the top only as far as a threshold asks, with the same
+  // operations in the same order however far: the screened searches form few
+  // thresholds in extended, near each other, and so need about one of the
+  // two sums' logarithms at each value instead of both.
+  extended D(std::int32_t r) const {
+    for (; dTop_ < r; ++dTop_) {
+      const std::int32_t j = dTop_ + 1;
+      D_[j] = D_[j - 1] + (j - 1) * std::log1p((x_[j] - x_[j - 1]) / (x_[j - 1] - lo_));
+    }
+    return D_[r];
+  }
+  extended E(std::int32_t k) const {
+    for (; eBottom_ > k; --eBottom_) {
+      const std::int32_t j = eBottom_ - 1;
+      E_[j] = E_[j + 1] + (s_ - j) * std::log1p((x_[j + 1] - x_[j]) / (hi_ - x_[j + 1]));
+    }
+    return E_[k];
+  }
+
+  // Double images of D and E for the screening, formed once (PrepareScreening)
+  // from double logarithms with compensated sums. Error analysis (ud = 2^-53,
+  // u = 2^-64): each quotient lies within 3 ud + 2 u of the exact one, its
+  // log1p within 5 ud + 2 u relative (log1p(y (1 + d)) - log1p(y) is at most
+  // |d| log1p(y) for y >= 0), the term within 6 ud + 2 u; the compensated sum
+  // of nonnegative terms adds 2 ud (and n ud^2, negligible); the extended
+  // sums lie within (k + 5) u of the exact ones. So Dd[k] and Ed[k] lie within
+  // SumError() = 8 ud + (s + 8) u of D(k) and E(k) relative; one term more
+  // (the bounds a and b) adds ud.
+  void PrepareScreening() const {
+    if (!Dd_.empty()) return;
+    Dd_.assign(static_cast<std::size_t>(s_) + 1, 0.0);
+    Ed_.assign(static_cast<std::size_t>(s_) + 1, 0.0);
+    struct Sum {
+      double sum = 0, err = 0;
+      double Add(double t) {
+        const double u = sum + t;
+        err += std::fabs(sum) >= std::fabs(t) ? (sum - u) + t : (t - u) + sum;
+        sum = u;
+        return sum + err;
+      }
+    } d, e;
+    for (std::int32_t j = 2; j <= s_; ++j)
+      Dd_[j] = d.Add((j - 1) * std::log1p(static_cast<double>(x_[j] - x_[j - 1]) /
+                                           static_cast<double>(x_[j - 1] - lo_)));
+    for (std::int32_t j = s_ - 1; j >= 1; --j)
+      Ed_[j] = e.Add((s_ - j) * std::log1p(static_cast<double>(x_[j + 1] - x_[j]) /
+                                            static_cast<double>(hi_ - x_[j + 1])));
+  }
+  double SumError() const { return 8 * 0x1p-53 + (s_ + 8) * 0x1p-64; }
+  // The screening's margin factor: 64 ud for the arithmetic in double and,
+  // once the sums' images are in use, 16 SumError() for them (each bound
+  // below is linear in their relative errors with coefficients of at most 8
+  // on its scale).
+  double ScreenMargin() const { return Dd_.empty() ? 64 * 0x1p-53 : 64 * 0x1p-53 + 16 * SumError(); }
   extended lower() const { return lo_; }
   extended upper() const { return hi_; }
   extended width() const { return width_; }
@@ -94,20 +150,20 @@ class Profile {
     const extended gap = r > 0 && r < s_ ? x_[r + 1] - x_[r] : -1;
     if (r > 0) {
       if (dl == 0) {
-        t.A = D_[r];
+        t.A = D(r);
       } else if (dl == gap) {
-        t.A = D_[r + 1];
+        t.A = D(r + 1);
       } else {
-        t.A = r * std::log1p(dl / (x_[r] - lo_)) + D_[r];
+        t.A = r * std::log1p(dl / (x_[r] - lo_)) + D(r);
       }
     }
     if (r < s_) {
       if (dr == 0) {
-        t.B = E_[r + 1];
+        t.B = E(r + 1);
       } else if (dr == gap) {
-        t.B = E_[r];
+        t.B = E(r);
       } else {
-        t.B = (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E_[r + 1];
+        t.B = (s_ - r) * std::log1p(dr / (hi_ - x_[r + 1])) + E(r + 1);
       }
     }
     return t;
@@ -123,15 +179,33 @@ class Profile {
   }
 
   // The screening's inputs at value k with the values below it on the left
-  // (split k - 1), without forming the threshold in extended: A and B
-  // rounded once from the running sums, mu and mc from the value's distances
-  // to the bounds in double, within 4 ud (ud = 2^-53) of the threshold's
-  // extended ones.
+  // (split k - 1), without forming the threshold in extended: A and B from
+  // the sums' images when prepared (within SumError() of D(k) and E(k)),
+  // else rounded from the sums themselves; mu and mc from the value's
+  // distances to the bounds in double, within 4 ud (ud = 2^-53) of the
+  // threshold's extended ones.
   void ScreenInputs(std::int32_t k, double& A, double& B, double& mu, double& mc) const {
-    A = static_cast<double>(D_[k]);
-    B = static_cast<double>(E_[k]);
+    A = Dd_.empty() ? static_cast<double>(D(k)) : Dd_[k];
+    B = Dd_.empty() ? static_cast<double>(E(k)) : Ed_[k];
     mu = static_cast<double>(x_[k] - lo_) / widthD_;
     mc = static_cast<double>(hi_ - x_[k]) / widthD_;
+  }
+
+  // The same at m = a (lower true) or m = b: the one-piece thresholds, their
+  // one sum with a term more (within SumError() + ud). PrepareScreening
+  // first.
+  void ScreenInputsAtBound(bool lower, double& A, double& B, double& mu, double& mc) const {
+    if (lower) {
+      A = 0;
+      mu = 0;
+      mc = 1;
+      B = s_ * std::log1p(static_cast<double>(x_[1] - lo_) / static_cast<double>(hi_ - x_[1])) + Ed_[1];
+    } else {
+      B = 0;
+      mc = 0;
+      mu = 1;
+      A = s_ * std::log1p(static_cast<double>(hi_ - x_[s_]) / static_cast<double>(x_[s_] - lo_)) + Dd_[s_];
+    }
   }
 
   At AtLowerBound() const { return Threshold(0, 0, x_[1] - lo_); }
@@ -154,7 +228,11 @@ class Profile {
   extended lo_, hi_, width_ = 1, lnWidth_ = 0, sLnS_ = 0;
   double sLnSd_ = 0, widthD_ = 1;
   OneBased x_;
-  std::vector<extended> D_, E_;
+  // D_[0..dTop_] and E_[eBottom_..s + 1] formed so far; Dd_, Ed_ their
+  // images in double once prepared.
+  std::unique_ptr<extended[]> D_, E_;
+  mutable std::int32_t dTop_ = 1, eBottom_ = 0;
+  mutable std::vector<double> Dd_, Ed_;
   std::int32_t secondLow_ = 0, secondHigh_ = 0;
 };
 
@@ -248,8 +326,6 @@ void SolveGTSPInGap(const Profile& pr, std::int32_t r, extended t0, extended s0,
 // same order as before. The answer is the one the extended scan of every
 // threshold gives, bit for bit.
 
-constexpr double kUd = 0x1p-53;
-
 // Doubles where the error analysis holds: no underflow or overflow in any
 // product or quotient below.
 bool Moderate(double x) { return x >= 0x1p-900 && x <= 0x1p900; }
@@ -258,9 +334,10 @@ bool Moderate(double x) { return x >= 0x1p-900 && x <= 0x1p900; }
 // sides (0 < r < s), in double, and bounds on their distance to
 // EvaluateGTSP's values; ok is false where the analysis does not hold.
 //
-// Error analysis (ud = 2^-53, u = 2^-64): A and B lie within ud of the
-// extended sums relative, mu and mc within 4 ud of the extended threshold's
-// (Profile::ScreenInputs). P = sqrt(A mu) and Q lie within 3.5 ud relative,
+// Error analysis (ud = 2^-53, u = 2^-64), taking A and B within ud of the
+// extended sums relative (the sums' images add their SumError(), which
+// Profile::ScreenMargin covers), mu and mc within 4 ud of the extended
+// threshold's (Profile::ScreenInputs). P = sqrt(A mu) and Q lie within 3.5 ud relative,
 // K = P + Q within 4.5 ud, ln K within 4.5 ud + ud |ln K| (the logarithm
 // within one unit of the last place); the value's four terms and three
 // additions then stay within 16 ud of its scale
@@ -286,17 +363,35 @@ GTSPScreen ScreenGTSP(const Profile& pr, std::int32_t split, double A, double B,
   const double P = std::sqrt(A * mu), Q = std::sqrt(B * mc), K = P + Q;
   const double lnK = std::log(K);
   g.f = pr.sLnSd() - 2 * sx * lnK + A + B;
-  g.fErr = 64 * kUd * (std::fabs(pr.sLnSd()) + 2 * sx * (1 + std::fabs(lnK)) + A + B);
+  const double margin = pr.ScreenMargin();
+  g.fErr = margin * (std::fabs(pr.sLnSd()) + 2 * sx * (1 + std::fabs(lnK)) + A + B);
   const double n1 = sx * std::sqrt(mu) / (std::sqrt(A) * K);
   const double n3 = sx * std::sqrt(mc) / (std::sqrt(B) * K);
   const double pk = sx * P / K, qk = sx * Q / K;
   g.slope = (r * (1 - n1) - pk) / mu + (rr * (n3 - 1) + qk) / mc;
-  g.slopeErr = 64 * kUd * ((r * (1 + n1) + pk) / mu + (rr * (1 + n3) + qk) / mc);
+  g.slopeErr = margin * ((r * (1 + n1) + pk) / mu + (rr * (1 + n3) + qk) / mc);
   g.next = ((r + 1) * (1 - n1) - pk) / mu + ((rr - 1) * (n3 - 1) + qk) / mc;
-  g.nextErr = 64 * kUd * (((r + 1) * (1 + n1) + pk) / mu + ((rr - 1) * (1 + n3) + qk) / mc);
+  g.nextErr = margin * (((r + 1) * (1 + n1) + pk) / mu + ((rr - 1) * (1 + n3) + qk) / mc);
   g.ok = std::isfinite(g.f) && std::isfinite(g.fErr) && std::isfinite(g.slope) && std::isfinite(g.slopeErr) &&
          std::isfinite(g.next) && std::isfinite(g.nextErr);
   return g;
+}
+
+// The GTSP profile's value alone in double, where a piece may also be empty
+// (A mu or B mc 0: the values at the ends of the sample and the bounds a and
+// b), with the same bound as ScreenGTSP's; false where it does not hold.
+bool ScreenGTSPValue(const Profile& pr, double A, double B, double mu, double mc, double& lo, double& hi) {
+  if (!(A >= 0 && B >= 0 && mu >= 0 && mc >= 0)) return false;
+  const double am = A * mu, bm = B * mc;
+  if (!((am == 0 || Moderate(am)) && (bm == 0 || Moderate(bm)) && Moderate(A + B))) return false;
+  const double K = std::sqrt(am) + std::sqrt(bm);
+  if (!Moderate(K)) return false;
+  const double sx = pr.size(), lnK = std::log(K);
+  const double f = pr.sLnSd() - 2 * sx * lnK + A + B;
+  const double err = pr.ScreenMargin() * (std::fabs(pr.sLnSd()) + 2 * sx * (1 + std::fabs(lnK)) + A + B);
+  lo = f - err;
+  hi = f + err;
+  return std::isfinite(lo) && std::isfinite(hi);
 }
 
 // SearchGTSP with one cut a gap (s >= 1024), the values screened in double.
@@ -316,17 +411,34 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   std::vector<unsigned char> rising(static_cast<std::size_t>(s) + 1);
   std::vector<unsigned char> gapStart(static_cast<std::size_t>(s) + 1);
   double floor = -HUGE_VAL, floorRule = -HUGE_VAL;
+  pr.PrepareScreening();
   for (std::int32_t k = 1; k <= s; ++k) {
     if (k > 1 && pr.value(k) == pr.value(k - 1)) continue;
     double A = 0, B = 0, mu = 0, mc = 0;
     pr.ScreenInputs(k, A, B, mu, mc);
     const GTSPScreen g = ScreenGTSP(pr, k - 1, A, B, mu, mc);
-    if (!g.ok) continue;
-    upper[k] = g.f + g.fErr;
-    rising[k] = g.slope - g.slopeErr >= 0;
-    if (k < s) gapStart[k] = g.next + g.nextErr <= 0 ? 1 : 2;
-    floor = std::max(floor, g.f - g.fErr);
-    if (inRule(k)) floorRule = std::max(floorRule, g.f - g.fErr);
+    double lo = 0, hi = 0;
+    if (g.ok) {
+      lo = g.f - g.fErr;
+      hi = g.f + g.fErr;
+      rising[k] = g.slope - g.slopeErr >= 0;
+      if (k < s) gapStart[k] = g.next + g.nextErr <= 0 ? 1 : 2;
+    } else if (!ScreenGTSPValue(pr, A, B, mu, mc, lo, hi)) {
+      continue;
+    }
+    upper[k] = hi;
+    floor = std::max(floor, lo);
+    if (inRule(k)) floorRule = std::max(floorRule, lo);
+  }
+  // m at a and at b: their upper bounds (+infinity where unscreened), and
+  // their lower bounds in the floor, as candidates for the best.
+  double boundUpper[2] = {HUGE_VAL, HUGE_VAL};
+  for (int i = 0; i < 2; ++i) {
+    double A = 0, B = 0, mu = 0, mc = 0, lo = 0, hi = 0;
+    pr.ScreenInputsAtBound(i == 0, A, B, mu, mc);
+    if (!ScreenGTSPValue(pr, A, B, mu, mc, lo, hi)) continue;
+    boundUpper[i] = hi;
+    floor = std::max(floor, lo);
   }
   // In extended, in order, the values that may be the best: their slopes
   // kept for the gaps (written only where formed).
@@ -347,7 +459,9 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
     best.Offer(p.f, at, p.n1, p.n3);
     if (rule) regular.Offer(p.f, at, p.n1, p.n3);
   }
-  for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) {
+  for (int i = 0; i < 2; ++i) {
+    if (boundUpper[i] < floor) continue;
+    const Profile::At at = i == 0 ? pr.AtLowerBound() : pr.AtUpperBound();
     GTSPPoint p = EvaluateGTSP(pr, at);
     if (at.r == 0) p.n1 = p.n3;
     if (at.r == s) p.n3 = p.n1;
@@ -359,12 +473,14 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   for (std::int32_t r = 1; r < s; ++r) {
     if (!(pr.value(r + 1) > pr.value(r))) continue;
     if (rising[r + 1] || gapStart[r] == 1) continue;
-    const Profile::At lowEnd = pr.InGap(r, 0);
     if (gapStart[r] == 0) {
-      const GTSPScreen low = ScreenGTSP(pr, r, static_cast<double>(lowEnd.A), static_cast<double>(lowEnd.B),
-                                        static_cast<double>(lowEnd.mu), static_cast<double>(lowEnd.mc));
+      // Split r at value r: the value's sums and distances.
+      double A = 0, B = 0, mu = 0, mc = 0;
+      pr.ScreenInputs(r, A, B, mu, mc);
+      const GTSPScreen low = ScreenGTSP(pr, r, A, B, mu, mc);
       if (low.ok && low.slope + low.slopeErr <= 0) continue;
     }
+    const Profile::At lowEnd = pr.InGap(r, 0);
     const extended s0 = EvaluateGTSP(pr, lowEnd).slope;
     if (!formed[r + 1]) form(r + 1);
     const extended s1 = slopeAtValue[r + 1];
@@ -466,9 +582,10 @@ std::int32_t EffectiveSplit(const Profile& pr, std::int32_t r, extended m, exten
 // the run adds run |ln alpha|: split k - 1 when alpha > 1, split last when
 // alpha < 1.
 //
-// Error analysis (ud = 2^-53, u = 2^-64): A and B lie within ud of the
-// extended sums relative, mu and mc within 4 ud of the extended threshold's
-// (Profile::ScreenInputs); each logarithm's argument lies within 9 ud
+// Error analysis (ud = 2^-53, u = 2^-64), taking A and B within ud of the
+// extended sums relative (the sums' images add their SumError(), which
+// Profile::ScreenMargin covers), mu and mc within 4 ud of the extended
+// threshold's (Profile::ScreenInputs); each logarithm's argument lies within 9 ud
 // relative, the logarithm within 9 ud + ud |ln|, and the value's terms and
 // five additions within 24 ud of its scale
 // r (1 + |ln|) + (s - r)(1 + |ln|) + A + B; ln alpha = l1 - l2 (the two
@@ -486,16 +603,17 @@ void ScreenUTSP(const Profile& pr, std::int32_t k, std::int32_t last, UTSPScreen
   pr.ScreenInputs(k, A, B, mu, mc);
   if (!(Moderate(A) && Moderate(B) && Moderate(mu) && Moderate(mc))) return;
   const double sx = s, run = last - k + 1, smu = sx * mu, smc = sx * mc;
+  const double margin = pr.ScreenMargin();
   for (int side = 0; side < 2; ++side) {
     const std::int32_t r = side == 0 ? k - 1 : last;
     if (r <= 0 || r >= s) continue;
     const double rl = r, rr = s - r;
     const double l1 = std::log(rl / A * rl / smu), l2 = std::log(rr / B * rr / smc);
     const double f = ((rl * l1 - rl + A) + rr * l2) - rr + B;
-    const double err = 64 * kUd * (rl * (1 + std::fabs(l1)) + rr * (1 + std::fabs(l2)) + A + B);
+    const double err = margin * (rl * (1 + std::fabs(l1)) + rr * (1 + std::fabs(l2)) + A + B);
     const double lnAlpha = l1 - l2;
     const double la = std::fabs(lnAlpha);
-    const double laErr = 64 * kUd * (1 + std::fabs(l1) + std::fabs(l2));
+    const double laErr = margin * (1 + std::fabs(l1) + std::fabs(l2));
     // The jump: certain where alpha lies clearly on one side of 1, else
     // anything from none to all of it.
     double addLo = 0, addHi = 0;
@@ -547,6 +665,11 @@ void SearchUTSP(const Profile& pr, Best& regular, bool screened) {
   // whose upper bound reaches the largest lower bound.
   // Kept per threshold: the upper bound (+infinity where the screening
   // does not hold).
+  // The sums' images are not prepared: the regular fit's limit (m at X(1))
+  // needs E nearly whole anyway, and rounding the extended sums, formed here
+  // whole, costs less than forming images of both.
+  pr.D(s);
+  pr.E(1);
   std::vector<double> upper;
   upper.reserve(2 * static_cast<std::size_t>(highOk - lowOk + 1));
   double floor = -HUGE_VAL;
