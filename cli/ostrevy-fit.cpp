@@ -309,6 +309,8 @@ int Run(int argc, char** argv) {
     outcome.Messages.push_back(fault.what());
     status = kExitFault;
   }
+  // The estimate's scratch storage goes before the analyses take their own.
+  workspace.Engine.ReleaseLargeScratch();
   // Beside the estimate, or beside its fault: the fit offered and the notices.
   const FitNotices notices = cli::ReportNotices(
       store, SelectedModel(options.input),

@@ -51,6 +51,11 @@ class Engine {
   // (1..10000 unless it holds a larger sample), then SampleSize = DataCount.
   void StandardiseSample();
 
+  // Ends a phase of work on this engine: on a sample beyond the window's
+  // size the fixed-bounds scratch storage is given back (FixedTSP.h), so
+  // that the analyses run next do not hold it beside their own.
+  void ReleaseLargeScratch() const { FixedBounds().ReleaseLargeScratch(); }
+
   // Test seam: puts an already standardised sample into Z[1..s] and sets
   // SampleSize = s.
   void LoadStandardised(const std::vector<extended>& z);

@@ -4,6 +4,7 @@
 #include "engine/Literal.h"
 #include "engine/LogMFast.h"
 #include "engine/WorkCancel.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy {
 
@@ -77,6 +78,10 @@ void FixedTSP::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) cons
   const extended v2 = sums.MinLogM(K, M2);
   FinishUShaped(Standardised(), v2, N2, L2);
   PickTSPBranch(M1, N1, L1, M2, N2, L2, M, N, LogLik);
+}
+
+void FixedTSP::ReleaseLargeScratch() const {
+  if (SampleSize > kMaxSampleSize) scratch_.Release();
 }
 
 }  // namespace ostrevy

@@ -20,6 +20,11 @@ struct FixedTSPScratch {
   FixedTSPScratch() = default;
   FixedTSPScratch(const FixedTSPScratch&) {}
   FixedTSPScratch& operator=(const FixedTSPScratch&) { return *this; }
+  // Gives the storage back (the next estimate allocates it afresh).
+  void Release() {
+    lowerBound = LowerBoundSums();
+    unitInterval = UnitIntervalSums();
+  }
 };
 
 // The fixed-bounds estimators over Z[1..SampleSize], working in the caller's
@@ -40,6 +45,12 @@ class FixedTSP {
   void EstimateUnimodal(bool NIsTwo, extended& M, extended& N, extended& LogLik) const;
   void EstimateUShaped(extended& M, extended& N, extended& LogLik) const;
   void EstimateTSPFixed(extended& M, extended& N, extended& LogLik) const;
+
+  // Ends a phase: on a sample beyond the window's size (whose scratch holds
+  // about a hundred bytes a value) the scratch storage is given back, so
+  // that what runs next does not stack its own on it. Smaller samples keep
+  // it for the next estimate.
+  void ReleaseLargeScratch() const;
 
  private:
   FixedTSPScratch& scratch_;

@@ -315,6 +315,9 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   extended n1 = Div(static_cast<extended>(-s), M0);
   extended n3 = n1;
   extended alpha = 1;
+  // The start's running sums are not needed again: on a large sample their
+  // storage goes before the search takes its own.
+  fixed_.ReleaseLargeScratch();
   auto ends = [&](std::int32_t k) {
     GapEnds e{};
     if (k == 0) {

@@ -98,6 +98,8 @@ std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, F
   }
   const FitStart start = StartFor(request, workspace.Store);
   const FitOutcome outcome = FitSample(choice, start, workspace);
+  // The estimate's scratch storage goes before the analyses take their own.
+  workspace.Engine.ReleaseLargeScratch();
   if (outcome.Status == FitStatus::Refused) return Failure{RefusedType, outcome.Message()};
   // Beside the estimate, or beside its fault: the fit offered and the notices.
   result = MakeResult(choice, outcome);
