@@ -82,15 +82,19 @@ namespace {
 
 // One fit on a workspace, with the GIL released by the caller.
 // A file is read as "Read Ordered Data File" reads it unless `reading` asks
-// for a column or sorting.
+// for a column or sorting. Values are moved into the store (the vector is
+// left empty).
 std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, FitWorkspace& workspace,
-                              const std::vector<extended>* values, const std::string* path, FitResult& result,
+                              std::vector<extended>* values, const std::string* path, FitResult& result,
                               const SampleRequest& reading = SampleRequest{}) {
   try {
     if (path) {
       ReadSample(workspace.Store, *path, reading);
     } else {
       LoadSample(workspace.Store, *values, kMaxLargeSampleSize);
+      // The store holds them now: the copy goes before the fit takes its
+      // own storage (16 bytes a value).
+      std::vector<extended>().swap(*values);
     }
   } catch (const DataFileError& error) {
     // A file that cannot be read is an OSError; values that no file could hold bad input.
@@ -112,7 +116,7 @@ std::optional<Failure> FitOne(ModelChoice choice, const StartRequest& request, F
   return std::nullopt;
 }
 
-FitResult FitValuesOrFile(const std::vector<extended>* values, const std::string* path, const std::string& model,
+FitResult FitValuesOrFile(std::vector<extended>* values, const std::string* path, const std::string& model,
                           const std::string& bounds, const py::handle& a, const py::handle& b, const py::handle& m,
                           const py::handle& n, const SampleRequest& reading = SampleRequest{}) {
   const ModelChoice choice = ChoiceOf(model, bounds);
@@ -180,7 +184,7 @@ void RegisterFits(py::module_& mod) {
       "fit",
       [](const py::object& x, const std::string& model, const std::string& bounds, const py::object& a,
          const py::object& b, const py::object& m, const py::object& n) {
-        const std::vector<extended> values = SampleValues(x);
+        std::vector<extended> values = SampleValues(x);
         return FitValuesOrFile(&values, nullptr, model, bounds, a, b, m, n);
       },
       py::arg("x"), py::arg("model") = "tsp", py::arg("bounds") = "fixed", py::arg("a") = py::none(),
