@@ -74,13 +74,11 @@ class Searcher {
     xs_ = store.X[s_];
     w_ = Checked(xs_ - x1_);
     if (!(w_ > 0)) throw SampleRefusal("Estimating the bounds needs at least two distinct values");
-    y_.assign(static_cast<std::size_t>(s_) + 1, 0);
     yd_.assign(static_cast<std::size_t>(s_) + 1, 0);
     ycd_.assign(static_cast<std::size_t>(s_) + 1, 0);
     runStart_.assign(static_cast<std::size_t>(s_) + 1, 1);
     for (std::int32_t i = 1; i <= s_; ++i) {
-      y_[i] = Div(Checked(store.X[i] - x1_), w_);
-      yd_[i] = static_cast<double>(y_[i]);
+      yd_[i] = static_cast<double>(Y(i));
       ycd_[i] = static_cast<double>(Div(Checked(xs_ - store.X[i]), w_));
       runStart_[i] = (i > 1 && store.X[i] == store.X[i - 1]) ? runStart_[i - 1] : i;
     }
@@ -88,6 +86,12 @@ class Searcher {
   }
 
   std::int32_t evaluations() const { return evaluations_; }
+
+  // y_i = (x_i - X(1)) / w, i = 1..s, formed where needed (a sample of 10^6
+  // values would keep 16 MB for the few places that read it; the same
+  // operations give the same value every time, and none faults when the
+  // constructor's did not).
+  extended Y(std::int32_t i) const { return Div(Checked(ws_.Store.X[i] - x1_), w_); }
 
   // ---- Exact evaluations through the fixed-bounds estimators ----
 
@@ -732,10 +736,18 @@ class Searcher {
   // The index of the sample value nearest to m (first of its run).
   std::int32_t IndexNear(extended m) const {
     const extended ym = (m - x1_) / w_;
-    const auto it = std::lower_bound(y_.begin() + 1, y_.begin() + 1 + s_, ym);
-    std::int32_t k = static_cast<std::int32_t>(it - y_.begin());
+    // The first i with Y(i) >= ym (s + 1 when none), by bisection.
+    std::int32_t k = 1, end = s_ + 1;
+    while (k < end) {
+      const std::int32_t mid = k + (end - k) / 2;
+      if (Y(mid) < ym) {
+        k = mid + 1;
+      } else {
+        end = mid;
+      }
+    }
     if (k > s_) k = s_;
-    if (k > 1 && std::fabs(y_[k - 1] - ym) <= std::fabs(y_[k] - ym)) k = k - 1;
+    if (k > 1 && std::fabs(Y(k - 1) - ym) <= std::fabs(Y(k) - ym)) k = k - 1;
     return runStart_[k];
   }
 
@@ -744,19 +756,20 @@ class Searcher {
   // log-likelihood is -s - s ln((sqrt S1 + sqrt S2)^2 / s), best over r.
   void TwoSidedExponential(BestFit& fit) const {
     std::vector<extended> prefix(static_cast<std::size_t>(s_) + 1, 0);
-    for (std::int32_t i = 1; i <= s_; ++i) prefix[i] = prefix[i - 1] + y_[i];
+    for (std::int32_t i = 1; i <= s_; ++i) prefix[i] = prefix[i - 1] + Y(i);
     const extended s = s_;
     bool have = false;
     for (std::int32_t r = 1; r <= s_; ++r) {
       if (runStart_[r] != r) continue;
-      const extended S1 = std::max<extended>(0, (r - 1) * y_[r] - prefix[r - 1]);
-      const extended S2 = std::max<extended>(0, (prefix[s_] - prefix[r]) - (s - r) * y_[r]);
+      const extended y = Y(r);
+      const extended S1 = std::max<extended>(0, (r - 1) * y - prefix[r - 1]);
+      const extended S2 = std::max<extended>(0, (prefix[s_] - prefix[r]) - (s - r) * y);
       const extended root = std::sqrt(S1) + std::sqrt(S2);
       const extended ll = -s - s * std::log(root * root / s) - s * std::log(w_);
       if (!have || ll > fit.LimitLogLik) {
         have = true;
         fit.LimitLogLik = ll;
-        fit.LimitMode = x1_ + w_ * y_[r];
+        fit.LimitMode = x1_ + w_ * y;
         fit.LimitLeft = w_ * std::sqrt(S1) * root / s;
         fit.LimitRight = w_ * std::sqrt(S2) * root / s;
       }
@@ -814,8 +827,7 @@ class Searcher {
   bool tri_;
   std::int32_t s_ = 0;
   extended x1_ = 0, xs_ = 0, w_ = 0;
-  std::vector<extended> y_;          // (x_i - X(1)) / w, 1-based
-  std::vector<double> yd_;           // the same in double, for screening
+  std::vector<double> yd_;           // Y(i) in double, for screening
   std::vector<double> ycd_;          // (X(s) - x_i) / w in double: 1 - y_i without cancellation
   std::vector<double> lnLeft_, lnRight_;  // scratch of ScreenAt
   double screenEa_ = -1;                  // the e^u whose left parts lnLeft_ holds
