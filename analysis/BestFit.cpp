@@ -214,7 +214,6 @@ class Searcher {
   std::vector<GridPoint> ScreenGrid() {
     const int n = static_cast<int>(std::lround((kGridHigh - kGridLow) / kGridStep)) + 1;
     const int size = n + 1;
-    const auto gap = GridGap;
     std::vector<double> grid(static_cast<std::size_t>(size) * size, kMinusInf);
     if (s_ > kGridWholeSamples) {
       ChunkedGrid(size, grid);

@@ -101,6 +101,7 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
   lo_ = lo;
   hi_ = hi;
   partners_ = false;
+  tail_.valid = false;
   const std::int32_t n = hi - lo + 1;
   if (n > 0) {
     const StandardisedSample Z = z;
@@ -120,6 +121,7 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
 
 void LowerBoundSums::SetLower(extended Lower) {
   lower_ = Lower;
+  tailUsed_ = false;
   leftExtReady_ = false;
   rightExtReady_ = false;
   screenable_ = false;
@@ -196,6 +198,7 @@ bool LowerBoundSums::PrepareUpper(extended Upper) const {
   rightExtReady_ = false;
   partial_ = false;
   valuesValid_ = false;
+  tailUsed_ = false;
   const std::int32_t n = hi_ - lo_ + 1;
   double uh = 0, ul = 0;
   distances_ = split_.exact && screen::Split(Upper, uh, ul) &&
@@ -336,11 +339,101 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
   return true;
 }
 
+// The right logarithms' sums above a candidate come from sums of blocks of
+// kRightBlock logarithms (each block summed with four accumulators, so the
+// additions overlap) and the terms of the candidate's own block. The bound
+// in NarrowSum holds for any order of summation, so the order is free.
+namespace {
+constexpr std::int32_t kRightBlock = 256;
+}  // namespace
+
+void LowerBoundSums::BuildRightBlocks() const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  const std::int32_t blocks = (n + kRightBlock - 1) / kRightBlock;
+  rightBlockExt_.assign(blocks + 1, 0);
+  rightBlockMag_.assign(blocks + 1, 0);
+  // Only blocks wholly at or above the first prepared offset are summed; a
+  // candidate's sum reads the blocks above its own.
+  const std::int32_t from = partial_ ? partialFrom_ : 0;
+  for (std::int32_t k = blocks - 1; k >= 0 && k * kRightBlock >= from; --k) {
+    const std::int32_t begin = k * kRightBlock, end = std::min(n, begin + kRightBlock);
+    extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    double m0 = 0, m1 = 0;
+    std::int32_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+      s0 += lnRight_[i];
+      s1 += lnRight_[i + 1];
+      s2 += lnRight_[i + 2];
+      s3 += lnRight_[i + 3];
+      m0 += std::fabs(lnRight_[i]) + std::fabs(lnRight_[i + 1]);
+      m1 += std::fabs(lnRight_[i + 2]) + std::fabs(lnRight_[i + 3]);
+    }
+    for (; i < end; ++i) {
+      s0 += lnRight_[i];
+      m0 += std::fabs(lnRight_[i]);
+    }
+    rightBlockExt_[k] = rightBlockExt_[k + 1] + ((s0 + s1) + (s2 + s3));
+    rightBlockMag_[k] = rightBlockMag_[k + 1] + (m0 + m1);
+  }
+  rightExtReady_ = true;
+}
+
+// The sums over the offsets above the model's range, formed once per upper
+// bound.
+void LowerBoundSums::BuildTop() const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  extended s0 = 0, s1 = 0;
+  double m = 0;
+  std::int32_t i = tail_.t1 + 1;
+  for (; i + 2 <= n; i += 2) {
+    s0 += lnRight_[i];
+    s1 += lnRight_[i + 1];
+    m += std::fabs(lnRight_[i]) + std::fabs(lnRight_[i + 1]);
+  }
+  for (; i < n; ++i) {
+    s0 += lnRight_[i];
+    m += std::fabs(lnRight_[i]);
+  }
+  topSum_ = s0 + s1;
+  topMag_ = m;
+  topReady_ = true;
+}
+
+extended LowerBoundSums::RightSumAbove(std::int32_t j) const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  if (tailUsed_) {
+    // Offsets j + 1..t0 - 1 and above t1 directly, t0..t1 from the model.
+    if (!topReady_) BuildTop();
+    extended sum = topSum_ + static_cast<extended>(tailAt_.log);
+    for (std::int32_t i = j + 1; i < tail_.t0; ++i) sum += lnRight_[i];
+    return sum;
+  }
+  const std::int32_t k = j / kRightBlock, end = std::min(n, (k + 1) * kRightBlock);
+  extended sum = rightBlockExt_[k + 1];
+  for (std::int32_t i = j + 1; i < end; ++i) sum += lnRight_[i];
+  return sum;
+}
+
+double LowerBoundSums::RightMagAbove(std::int32_t j) const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  if (tailUsed_) {
+    if (!topReady_) BuildTop();
+    double mag = topMag_ + tailAt_.mag;
+    for (std::int32_t i = j + 1; i < tail_.t0; ++i) mag += std::fabs(lnRight_[i]);
+    return mag;
+  }
+  const std::int32_t k = j / kRightBlock, end = std::min(n, (k + 1) * kRightBlock);
+  double mag = rightBlockMag_[k + 1];
+  for (std::int32_t i = j + 1; i < end; ++i) mag += std::fabs(lnRight_[i]);
+  return mag;
+}
+
 void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) const {
   // The candidate's value from the screening logarithms, summed in extended:
   // the running sum of the left logarithms below j, then the suffix sum of
-  // the right ones above j (each formed once per bound and kept, so a
-  // candidate costs O(1)). Each logarithm lies within 5 ud + 2 ud |l| of the
+  // the right ones above j (the first formed once per lower bound, the
+  // second from block sums formed once per upper bound, so a candidate
+  // costs one block). Each logarithm lies within 5 ud + 2 ud |l| of the
   // exact one, so the sum of exact logarithms lies within 10 n ud + 2 ud mag
   // of these (each logarithm of the candidate itself counts as often as it
   // is taken); the two running sums, the two products and the three
@@ -355,36 +448,27 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
     for (std::int32_t i = 0; i < n; ++i) leftExt_[i + 1] = sum += lnLeft_[i];
     leftExtReady_ = true;
   }
-  if (!rightExtReady_) {
-    rightExt_.resize(n);
-    rightMag_.resize(n);
-    extended sum = 0;
-    double mag = 0;
-    for (std::int32_t i = n - 1; i >= (partial_ ? partialFrom_ : 0); --i) {
-      rightExt_[i] = sum;
-      rightMag_[i] = mag;
-      sum += lnRight_[i];
-      mag += std::fabs(lnRight_[i]);
-    }
-    rightExtReady_ = true;
-  }
+  if (!rightExtReady_ && !tailUsed_) BuildRightBlocks();
   const extended left = leftExt_[j] - static_cast<extended>(j) * lnLeft_[j];
-  const extended right = rightExt_[j] - static_cast<extended>(n - 1 - j) * lnRight_[j];
+  const extended right = RightSumAbove(j) - static_cast<extended>(n - 1 - j) * lnRight_[j];
   const extended sum = left + right;
   // The magnitudes, summed in double: within (n + 4) ud relative of their
   // sum.
   const double mag = (magLeft_[j] + j * std::fabs(lnLeft_[j])) +
-                     (rightMag_[j] + (n - 1 - j) * std::fabs(lnRight_[j]));
+                     (RightMagAbove(j) + (n - 1 - j) * std::fabs(lnRight_[j]));
   constexpr extended u = 0x1p-64L;
   const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L + 2 * (static_cast<extended>(n) + 4) * screen::kUd);
   const extended slack =
       2 * (10 * n * screen::kUd + 2 * screen::kUd * m + (3 * static_cast<extended>(n) + 9) * u * m + 1.01L * n * u);
-  low = sum - slack;
-  high = sum + slack;
+  // With the model, its sum replaces the logarithms over t0..t1, and its
+  // error bound theirs.
+  const extended model = tailUsed_ ? 2.02L * tailAt_.logErr : 0;
+  low = sum - (slack + model);
+  high = sum + (slack + model);
 }
 
-LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int32_t first,
-                                                          std::int32_t last) const {
+LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int32_t first, std::int32_t last,
+                                                          double reach) const {
   const std::int32_t n = hi_ - lo_ + 1;
   double uh = 0, ul = 0;
   if (!screenable_ || !split_.exact || first < 0 || last >= n || first > last || !screen::Split(Upper, uh, ul))
@@ -392,17 +476,43 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   prepared_ = false;
   rightExtReady_ = false;
   valuesValid_ = false;
-  if (!screen::DistanceLogsFrom(split_, first, n, uh, ul, true, dRight_.data(), lnRight_.data()))
+  tailUsed_ = false;
+  topReady_ = false;
+  // With a model at hand for the offsets t0..t1 above the range, only the
+  // offsets below t0 and above t1 need their logarithms.
+  TailSums tail;
+  const bool useTail = tail_.valid && last < tail_.t0 && TailAt(Upper, tail);
+  if (useTail) {
+    if (!screen::DistanceLogsFrom(split_, first, tail_.t0, uh, ul, true, dRight_.data(), lnRight_.data()) ||
+        (tail_.t1 + 1 < n &&
+         !screen::DistanceLogsFrom(split_, tail_.t1 + 1, n, uh, ul, true, dRight_.data(), lnRight_.data())))
+      return EncloseMaxLogM(Upper);
+  } else if (!screen::DistanceLogsFrom(split_, first, n, uh, ul, true, dRight_.data(), lnRight_.data())) {
     return EncloseMaxLogM(Upper);
+  }
   prepared_ = true;
   partial_ = true;
   partialFrom_ = first;
   distances_ = true;
   upper_ = Upper;
+  tailUsed_ = useTail;
+  tailAt_ = tail;
+  if (!useTail && reach > 0) BuildTail(Upper, first, last, reach);
   // The candidates' screening values and bounds as CandidateValues forms
-  // them, their right sums in another order (under the same bound).
-  double sum = 0, mag = 0;
-  screen::SumAndMagnitude(lnRight_.data() + last + 1, n - 1 - last, sum, mag);
+  // them, their right sums in another order (under the same bound; with the
+  // model, its sum stands for the logarithms over t0..t1 and twice its error
+  // bound is added).
+  double sum = 0, mag = 0, model = 0;
+  if (useTail) {
+    double s1 = 0, m1 = 0, s2 = 0, m2 = 0;
+    screen::SumAndMagnitude(lnRight_.data() + last + 1, tail_.t0 - last - 1, s1, m1);
+    screen::SumAndMagnitude(lnRight_.data() + tail_.t1 + 1, n - 1 - tail_.t1, s2, m2);
+    sum = (s1 + tail.log) + s2;
+    mag = (m1 + tail.mag) + m2;
+    model = 2.02 * tail.logErr;
+  } else {
+    screen::SumAndMagnitude(lnRight_.data() + last + 1, n - 1 - last, sum, mag);
+  }
   const double c = BoundFactor(n);
   const double dn = n;
   double floor = -std::numeric_limits<double>::infinity();
@@ -410,7 +520,7 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
     const double l = lnRight_[j];
     const double above = static_cast<double>(n - 1 - j);
     value_[j] = left_[j] + (sum - above * l);
-    bound_[j] = (leftMag_[j] + mag + above * std::fabs(l) + dn) * c;
+    bound_[j] = (leftMag_[j] + mag + above * std::fabs(l) + dn) * c + model;
     floor = std::max(floor, (value_[j] - bound_[j]) + penalty_[j]);
     sum += l;
     mag += std::fabs(l);
@@ -435,6 +545,120 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   e.high = v + w;
   e.exact = false;
   return e;
+}
+
+// ---- The tail model ----
+//
+// For the offsets t0..t1 and e = c - z > 0 (the distances at the reference c),
+// an upper bound Upper = c + delta with rho = |delta| / min e <= 1/8 gives
+//   sum ln(Upper - z)          = sum ln e + sum_k (-1)^(k+1) delta^k P_k / k,
+//   sum 1 / (Upper - z)        = sum_k (-delta)^k P_(k+1),
+//   sum (z - z[t0]) / (Upper - z) = sum_k (-delta)^k Q_k,
+// with P_k = sum e^-k and Q_k = sum (z - z[t0]) e^-(k+1) (TailMoments). Cut
+// after kTailTerms terms, the first leaves at most |delta|^(K+1) P_(K+1) /
+// ((K + 1)(1 - rho)), the others |delta|^K P_(K+1) / (1 - rho) and
+// |delta|^K Q_K / (1 - rho) (every term of the tails is smaller than the
+// one before by rho at least). The rounding: each moment within
+// (4.01 (k + 1) + count) ud relative (plus 4.01 ud^2 bigZ P_(k+1) for Q_k,
+// from the differences z - z[t0]), delta within 1.01 ud, its k-th power
+// 2.02 k ud, the term's own products 2 ud, the series' sum K ud; so each
+// series lies within E ud of the sum of its terms' magnitudes, E below
+// 1.02 (8 K + 8 + count). sum ln e comes from logarithms within 5 ud + ud |l|
+// each, summed within count ud of their magnitudes.
+bool LowerBoundSums::TailAt(extended Upper, TailSums& out) const {
+  if (!tail_.valid) return false;
+  constexpr double ud = screen::kUd;
+  constexpr int K = screen::kTailTerms;
+  const screen::TailMomentSums& m = tail_.m;
+  const double count = tail_.t1 - tail_.t0 + 1;
+  const double delta = static_cast<double>(Upper - tail_.c);
+  const double rho = std::fabs(delta) * (1 + 4 * ud) / (m.minDistance * (1 - 4 * ud));
+  if (!(rho <= 0.125) || !(m.minDistance > 0x1p-990)) return false;
+  double pw = 1;  // (-delta)^k
+  double inv = 0, invAbs = 0, w = 0, wAbs = 0, log = 0, logAbs = 0;
+  for (int k = 0; k < K; ++k) {
+    inv += pw * m.p[k];
+    invAbs += std::fabs(pw) * m.p[k];
+    w += pw * m.q[k];
+    wAbs += std::fabs(pw) * m.q[k];
+    pw *= -delta;
+    const double t = -pw * m.p[k] / (k + 1);
+    log += t;
+    logAbs += std::fabs(t);
+  }
+  const double E = 1.02 * (8 * K + 8 + count);
+  const double cut = std::fabs(pw) * 1.1 / (1 - rho);  // |delta|^K, with room for the moments' own errors
+  const double zz = 4.02 * ud * ud * tail_.bigZ;
+  out.inv = inv;
+  out.invErr = 1.01 * (E * ud * invAbs + cut * m.p[K]);
+  out.weighted = w;
+  out.weightedErr = 1.01 * ((E + 2) * ud * wAbs + zz * invAbs + cut * (m.q[K] + zz * m.p[K]));
+  out.log = m.sumLog + log;
+  const double logs = 5 * count * ud + (count + 3) * ud * m.magLog;
+  out.logErr = 1.01 * (logs + (E + 1) * ud * logAbs + ud * std::fabs(m.sumLog) +
+                       cut * std::fabs(delta) * m.p[K] / (K + 1));
+  // |ln(Upper - z)| <= |ln e| + |delta| / e / (1 - rho).
+  out.mag = 1.01 * (m.magLog * (1 + (count + 3) * ud) + 5 * count * ud +
+                    std::fabs(delta) * m.p[0] * (1 + E * ud) / (1 - rho));
+  return std::isfinite(out.log) && std::isfinite(out.logErr) && std::isfinite(out.mag) &&
+         std::isfinite(out.invErr) && std::isfinite(out.weightedErr);
+}
+
+void LowerBoundSums::BuildTail(extended Upper, std::int32_t first, std::int32_t last, double reach) const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  // Room above the range, for the narrower ranges of later calls.
+  const std::int32_t t0 = last + 1 + std::max<std::int32_t>(8, last - first + 1);
+  if (t0 >= n) return;
+  // The distances fall with the offset: t1 is the last offset whose distance
+  // is at least 16 reach (the model's own smallest distance decides its use).
+  const double target = 16 * reach;
+  if (!(dRight_[t0] >= target)) return;
+  std::int32_t a = t0, b = n - 1;
+  while (a < b) {
+    const std::int32_t mid = a + (b - a + 1) / 2;
+    if (dRight_[mid] >= target)
+      a = mid;
+    else
+      b = mid - 1;
+  }
+  const std::int32_t t1 = a;
+  const std::int32_t count = t1 - t0 + 1;
+  // Worth it only when it stands for most of what lies above the range.
+  if (count < 256 || count < (n - t0) / 2) return;
+  screen::TailMoments(split_, t0, t1 + 1, dRight_.data(), lnRight_.data(), tail_.m);
+  tail_.valid = true;
+  tail_.c = Upper;
+  tail_.t0 = t0;
+  tail_.t1 = t1;
+  tail_.bigZ = std::max(std::fabs(split_.hi[t0]), std::fabs(split_.hi[t1]));
+}
+
+void LowerBoundSums::TailSumDUpper(std::int32_t r, double& sum, double& slack) const {
+  // Offsets r + 1..t0 - 1 and above t1 as SumDUpperScreen forms them; over
+  // t0..t1 the sum of (z - z[r]) / (Upper - z) is weighted + wr inv with
+  // wr = z[t0] - z[r] >= 0, both parts without cancellation. The bound is
+  // SumDUpperScreen's with the model's part among the magnitudes, plus the
+  // model's error.
+  constexpr double ud = screen::kUd;
+  constexpr double u = 0x1p-64;
+  const std::int32_t n = hi_ - lo_ + 1;
+  const std::int32_t t0 = tail_.t0, t1 = tail_.t1;
+  double near[4], top[4];
+  screen::SumDUpperPart(split_, r, r + 1, t0, dRight_.data(), near);
+  screen::SumDUpperPart(split_, r, t1 + 1, n, dRight_.data(), top);
+  const TailSums& t = tailAt_;
+  const double hr = split_.hi[r];
+  const double wr = (split_.hi[t0] - hr) + (split_.lo[t0] - split_.lo[r]);
+  const double x = t.weighted + wr * t.inv;
+  const double xErr = t.weightedErr + wr * t.invErr +
+                      std::fabs(t.inv) * (2.01 * ud * wr + 2.01 * ud * ud * (std::fabs(split_.hi[t0]) + std::fabs(hr))) +
+                      3 * ud * std::fabs(x);
+  const double p = 1 / dRight_[r];
+  sum = ((near[0] + top[0]) + x) * p;
+  const double mag = (near[1] + top[1] + (std::fabs(x) + xErr)) * p;
+  const double big = std::max(near[3], top[3]);
+  slack = 2 * ((static_cast<double>(n) + 9) * (ud + u) * mag +
+               2.01 * ud * ud * (big + std::fabs(hr)) * (near[2] + top[2]) * p + xErr * p * (1 + 8 * ud));
 }
 
 bool LowerBoundSums::ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const {
@@ -467,7 +691,10 @@ bool LowerBoundSums::EncloseSumDUpper(std::int32_t R, extended Upper, extended& 
   if (partial_ && R - lo_ < partialFrom_) return false;
   const std::int32_t n = hi_ - lo_ + 1;
   double sum = 0, slack = 0;
-  screen::SumDUpperScreen(split_, R - lo_, n, dRight_.data(), sum, slack);
+  if (tailUsed_)
+    TailSumDUpper(R - lo_, sum, slack);
+  else
+    screen::SumDUpperScreen(split_, R - lo_, n, dRight_.data(), sum, slack);
   low = static_cast<extended>(sum) - static_cast<extended>(slack);
   high = static_cast<extended>(sum) + static_cast<extended>(slack);
   return true;

@@ -62,7 +62,12 @@ class LowerBoundSums {
   // leaves more than one candidate, the narrower bounds of Narrow decide
   // among a few; where they do not, or the screening does not hold, it is
   // EncloseMaxLogM(Upper) itself.
-  Enclosure EncloseRange(extended Upper, std::int32_t first, std::int32_t last) const;
+  // reach: how far from Upper the caller's next upper bounds lie (the
+  // half-width of its bracket). When positive, the sums over the sample
+  // values far below Upper are kept as a model (Taylor series in the upper
+  // bound, with proven error bounds) that later calls near Upper use instead
+  // of every logarithm.
+  Enclosure EncloseRange(extended Upper, std::int32_t first, std::int32_t last, double reach = 0) const;
 
   // The candidates (offsets first..last) that the last EncloseMaxLogM or
   // EncloseRange at Upper screened, with their values and bounds; false when
@@ -72,6 +77,10 @@ class LowerBoundSums {
   const std::vector<double>& ScreenBounds() const { return bound_; }
   // 0 where a run of equal values starts (a candidate), -infinity elsewhere.
   const std::vector<double>& Penalty() const { return penalty_; }
+
+  // Whether the upper bound prepared last took the sums over the values far
+  // below it from the tail model (see EncloseRange).
+  bool UsedTailModel() const { return prepared_ && tailUsed_; }
 
   // Narrower bounds on the value of an enclosure e = EncloseMaxLogM(Upper)
   // that is not exact, from the same screening logarithms summed in extended
@@ -141,12 +150,51 @@ class LowerBoundSums {
   mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
   mutable std::vector<extended> narrowLow_, narrowHigh_;
   // For NarrowSum, formed when first needed: running sums in extended of
-  // lnLeft_ (leftExt_[j], over 0..j-1) for the lower bound, and of lnRight_
-  // and |lnRight_| (rightExt_[j], rightMag_[j], over j+1..n-1) for the
-  // upper bound prepared.
+  // lnLeft_ (leftExt_[j], over 0..j-1) for the lower bound, and for the upper
+  // bound prepared the sums of lnRight_ and |lnRight_| over the blocks at and
+  // above each block of offsets (rightBlockExt_, rightBlockMag_).
   mutable bool leftExtReady_ = false, rightExtReady_ = false;
-  mutable std::vector<extended> leftExt_, rightExt_;
-  mutable std::vector<double> rightMag_;
+  mutable std::vector<extended> leftExt_, rightBlockExt_;
+  mutable std::vector<double> rightBlockMag_;
+  void BuildRightBlocks() const;
+  // Sums of lnRight_ and |lnRight_| over the offsets j + 1..n - 1.
+  extended RightSumAbove(std::int32_t j) const;
+  double RightMagAbove(std::int32_t j) const;
+
+  // The tail model: for the offsets t0..t1, whose values lie far below the
+  // reference upper bound c, the sums of ln(Upper - z), 1 / (Upper - z) and
+  // (z - z[t0]) / (Upper - z) at any Upper near c, from their Taylor series
+  // in Upper - c (TailAt). It depends on the sample and c only, so it
+  // outlives changes of the lower bound.
+  struct TailModel {
+    bool valid = false;
+    extended c = 0;
+    std::int32_t t0 = 0, t1 = -1;
+    double bigZ = 0;  // the largest |zh| over t0..t1
+    screen::TailMomentSums m{};
+  };
+  // The model's sums at one upper bound, and bounds on their errors.
+  struct TailSums {
+    double log = 0, logErr = 0, mag = 0;   // sum of ln(Upper - z); a bound on the sum of |ln(Upper - z)|
+    double inv = 0, invErr = 0;            // sum of 1 / (Upper - z)
+    double weighted = 0, weightedErr = 0;  // sum of (z - z[t0]) / (Upper - z)
+  };
+  mutable TailModel tail_;
+  mutable bool tailUsed_ = false;   // the prepared upper bound took t0..t1 from tail_
+  mutable TailSums tailAt_;         // the model's sums there
+  mutable bool topReady_ = false;   // topSum_ and topMag_ hold lnRight_ summed over t1 + 1..n - 1
+  mutable extended topSum_ = 0;
+  mutable double topMag_ = 0;
+  // The model's sums at Upper; false when there is no model or Upper lies
+  // too far from its reference.
+  bool TailAt(extended Upper, TailSums& out) const;
+  // A model at Upper from the distances and logarithms just prepared for
+  // the offsets from first on, for upper bounds within reach of Upper.
+  void BuildTail(extended Upper, std::int32_t first, std::int32_t last, double reach) const;
+  void BuildTop() const;
+  // EncloseSumDUpper's sum and slack for the candidate at offset r when the
+  // prepared upper bound took t0..t1 from the model.
+  void TailSumDUpper(std::int32_t r, double& sum, double& slack) const;
 
   // Bounds on the sum formed afresh of candidate j from the screening
   // logarithms for the prepared upper bound.

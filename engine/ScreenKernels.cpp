@@ -184,12 +184,13 @@ OSTREVY_VECTOR_CLONES std::int64_t CountNearV(const double* __restrict value, co
 }
 
 OSTREVY_VECTOR_CLONES void SumDUpperV(const double* __restrict zh, const double* __restrict zl, std::int32_t r,
-                                      std::int32_t n, const double* __restrict d, double out[4]) {
-  // Lanes of: the sum of the terms, of their magnitudes, of 1 / d[j], and the
-  // largest |zh[j]|.
+                                      std::int32_t begin, std::int32_t n, const double* __restrict d,
+                                      double out[4]) {
+  // Lanes of: the sum of the terms j = begin..n-1, of their magnitudes, of
+  // 1 / d[j], and the largest |zh[j]|.
   Lanes sum{}, mag{}, inv{}, big{};
   const double hr = zh[r], lr = zl[r];
-  std::int32_t j = r + 1;
+  std::int32_t j = begin;
   for (; j + kLanes <= n; j += kLanes) {
     const Lanes h = Load(zh + j);
     const Lanes num = (h - hr) + (Load(zl + j) - lr);
@@ -215,6 +216,58 @@ OSTREVY_VECTOR_CLONES void SumDUpperV(const double* __restrict zh, const double*
   out[1] = m;
   out[2] = w;
   out[3] = b;
+}
+
+// The moments of the distances over [begin, end) behind the tail model of
+// LowerBoundSums: the powers of 1 / d[j] by repeated products, weighted by
+// w[j] = z[j] - z[begin] formed from the split values, and the sums of the
+// logarithms; every sum in eight independent chains joined at the end.
+OSTREVY_VECTOR_CLONES void TailMomentsV(const double* __restrict zh, const double* __restrict zl,
+                                        const double* __restrict d, const double* __restrict l, std::int32_t begin,
+                                        std::int32_t end, TailMomentSums& out) {
+  constexpr int K = kTailTerms + 1;
+  Lanes p[K], q[K];
+  for (int k = 0; k < K; ++k) p[k] = q[k] = Lanes{};
+  Lanes sum{}, mag{}, low = Splat(std::numeric_limits<double>::infinity());
+  const double hb = zh[begin], lb = zl[begin];
+  std::int32_t j = begin;
+  for (; j + kLanes <= end; j += kLanes) {
+    const Lanes dj = Load(d + j);
+    const Lanes r = 1 / dj;
+    const Lanes w = (Load(zh + j) - hb) + (Load(zl + j) - lb);
+    Lanes pw = r;
+    for (int k = 0; k < K; ++k) {
+      p[k] += pw;
+      q[k] += w * pw;
+      pw *= r;
+    }
+    const Lanes lj = Load(l + j);
+    sum += lj;
+    mag += Abs(lj);
+    low = dj < low ? dj : low;
+  }
+  for (int k = 0; k < K; ++k) {
+    out.p[k] = SumOf(p[k]);
+    out.q[k] = SumOf(q[k]);
+  }
+  out.sumLog = SumOf(sum);
+  out.magLog = SumOf(mag);
+  double m = low[0];
+  for (int k = 1; k < kLanes; ++k) m = m < low[k] ? m : low[k];
+  for (; j < end; ++j) {
+    const double r = 1 / d[j];
+    const double w = (zh[j] - hb) + (zl[j] - lb);
+    double pw = r;
+    for (int k = 0; k < K; ++k) {
+      out.p[k] += pw;
+      out.q[k] += w * pw;
+      pw *= r;
+    }
+    out.sumLog += l[j];
+    out.magLog += std::fabs(l[j]);
+    m = m < d[j] ? m : d[j];
+  }
+  out.minDistance = m;
 }
 
 }  // namespace
@@ -304,13 +357,24 @@ void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const
     return;
   }
   double part[4];
-  SumDUpperV(z.hi.data(), z.lo.data(), r, n, d, part);
+  SumDUpperV(z.hi.data(), z.lo.data(), r, r + 1, n, d, part);
   const double p = 1 / d[r];
   sum = part[0] * p;
   const double mag = part[1] * p;
   constexpr double u = 0x1p-64;
   slack = 2 * ((static_cast<double>(n) + 9) * (kUd + u) * mag +
                2.01 * kUd * kUd * (part[3] + std::fabs(z.hi[r])) * part[2] * p);
+}
+
+void SumDUpperPart(const SplitSample& z, std::int32_t r, std::int32_t begin, std::int32_t end, const double* d,
+                   double out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  if (begin < end) SumDUpperV(z.hi.data(), z.lo.data(), r, begin, end, d, out);
+}
+
+void TailMoments(const SplitSample& z, std::int32_t begin, std::int32_t end, const double* d, const double* l,
+                 TailMomentSums& out) {
+  TailMomentsV(z.hi.data(), z.lo.data(), d, l, begin, end, out);
 }
 
 OSTREVY_KERNEL_NAMESPACE_END

@@ -76,6 +76,33 @@ std::int32_t CountNear(const double* value, const double* bound, const double* p
 void SumDUpperScreen(const SplitSample& z, std::int32_t r, std::int32_t n, const double* d, double& sum,
                      double& slack);
 
+// SumDUpperScreen's sums over j = begin..end-1 only (begin > r): out[0] the
+// sum of (z[j] - z[r]) / d[j], out[1] the sum of their magnitudes, out[2]
+// the sum of 1 / d[j], out[3] the largest |zh[j]|; zeros when empty. The
+// bound of SumDUpperScreen holds for the parts added up.
+void SumDUpperPart(const SplitSample& z, std::int32_t r, std::int32_t begin, std::int32_t end, const double* d,
+                   double out[4]);
+
+// Powers of the reciprocal distances that the tail model keeps.
+constexpr int kTailTerms = 12;
+
+// Sums over j = begin..end-1 (end > begin) of the distances d[j] and
+// logarithms l[j] that DistanceLogs gave for an upper bound t:
+//   p[k] = sum of d[j]^-(k+1), q[k] = sum of w[j] d[j]^-(k+1), k = 0..kTailTerms,
+//   with w[j] = z[j] - z[begin] >= 0 formed from the split values;
+//   sumLog = sum of l[j], magLog = sum of |l[j]|; minDistance the smallest d[j].
+// Each power carries at most 4.01 (k + 1) ud relative error (d's own
+// 2.0001 ud included), each w at most 2 ud relative plus
+// 2 ud^2 (|zh[j]| + |zh[begin]|), and each sum (end - begin) ud of its
+// magnitudes.
+struct TailMomentSums {
+  double p[kTailTerms + 1];
+  double q[kTailTerms + 1];
+  double sumLog, magLog, minDistance;
+};
+void TailMoments(const SplitSample& z, std::int32_t begin, std::int32_t end, const double* d, const double* l,
+                 TailMomentSums& out);
+
 // Bounds on the values that the bracket limit for the upper bound compares
 // (Engine::UpperBoundLimit): for each k in [0, n - 1) with a partner j =
 // partner[k] >= 0 (the first later index whose value differs), the value

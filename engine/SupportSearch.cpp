@@ -109,7 +109,7 @@ class LowerBoundTrial {
   // lie in the range.
   LowerBoundSums::Enclosure EncloseAt(extended b, Range r) const {
     if (r.first == 0 && r.last == hi_ - lo_) return sums_.EncloseMaxLogM(b);
-    return sums_.EncloseRange(b, r.first, r.last);
+    return sums_.EncloseRange(b, r.first, r.last, reach_);
   }
 
   // The tests on the slope of the profile log-likelihood in b at (a, b).
@@ -164,6 +164,7 @@ class LowerBoundTrial {
       }
       if (lowScreened && highScreened) active = ActiveRange(active);
       b = Midpoint(lowB, highB);
+      reach_ = static_cast<double>(Checked(highB - lowB)) / 2;
       if (Active != nullptr) *Active = active;
       if (D.small || std::fabs(Checked(highB - lowB)) <= kWidthTol) return b;
       D = SlopeInUpper(b, active);
@@ -220,6 +221,9 @@ class LowerBoundTrial {
   extended a_ = 0;
   LowerBoundSums sums_;
   mutable EndScreening low_, high_;
+  // Half the width of the bracket for b: how far the next trial upper bounds
+  // lie from the current one.
+  mutable double reach_ = 0;
 };
 
 // One evaluation of the search at a trial lower bound a: the upper bound, the

@@ -103,6 +103,64 @@ TEST(LowerBoundSums, NarrowedEnclosuresFarFromTheSample) {
   EXPECT_GT(bounded, 0);
 }
 
+// Upper bounds near one at which a range was screened with a reach: the sums
+// over the values far below them come from the tail model, from just beside
+// the reference to the model's limit on either side. The enclosures still
+// hold the winner, its value formed afresh and the sum behind the slope in b
+// as the step by step forms give them.
+TEST(LowerBoundSums, TailModelEnclosuresHoldTheValuesFormedAfresh) {
+  std::vector<Sample> samples = {
+      test::DrawSorted(3000, 5, [](double y) { return test::TSPQuantile(y, 0.3, 3); }),
+      test::DrawSorted(2500, 6, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); }),
+      test::DrawSorted(2000, 7, [](double y) { return std::pow(y, 3.0); }),
+      test::DrawSorted(4000, 8, [](double y) { return test::TSPQuantile(y, 0.8, 1.5); }),
+  };
+  int modelled = 0;
+  for (const Sample& z : samples) {
+    const Engine g = EngineOn(z);
+    const std::int32_t s = g.SampleSize;
+    const StandardisedSample Z = g.Standardised();
+    const extended w = Z[s] - Z[1];
+    for (const extended a : {Z[1] - w / 50, Z[1] - 2 * w}) {
+      for (const extended gap : {w / 20, w / 400}) {
+        const extended c = Z[s] + gap;
+        const double reach = static_cast<double>(gap) / 40;
+        // The winner at the reference, with a range of candidates about it.
+        const LowerBoundSums plain(Z, 1, s, a);
+        const std::int32_t r = plain.EncloseMaxLogM(c).R - 1;
+        const std::int32_t first = std::max(0, r - 20), last = std::min(s - 1, r + 20);
+        LowerBoundSums sums(Z, 1, s, a);
+        static_cast<void>(sums.EncloseRange(c, first, last, reach));
+        for (const double f : {1e-6, 0.01, 0.3, 1.0, -0.4, -1.0, 3.0}) {
+          const extended b = c + static_cast<extended>(f * reach);
+          SCOPED_TRACE("s = " + std::to_string(s) + ", a = " + std::to_string(static_cast<double>(a)) +
+                       ", gap = " + std::to_string(static_cast<double>(gap)) + ", f = " + std::to_string(f));
+          std::int32_t R = -1;
+          const LowerBoundSums whole(Z, 1, s, a);
+          const extended value = whole.MaxLogM(b, R);
+          if (R - 1 < first || R - 1 > last) continue;  // the range would not hold the winner
+          const LowerBoundSums::Enclosure e = sums.EncloseRange(b, first, last);
+          if (sums.UsedTailModel()) ++modelled;
+          ASSERT_EQ(e.R, R);
+          EXPECT_LE(e.low, value);
+          EXPECT_GE(e.high, value);
+          const LowerBoundSums::Enclosure narrow = sums.Narrow(e, b);
+          EXPECT_LE(narrow.low, value);
+          EXPECT_GE(narrow.high, value);
+          extended low = 0, high = 0;
+          if (sums.EncloseSumDUpper(R, b, low, high)) {
+            const extended S = g.SumDUpper(R, s, b);
+            EXPECT_LE(low, S);
+            EXPECT_GE(high, S);
+            EXPECT_LT(high - low, 1e-6L * (1 + std::fabs(S)));  // tight enough to decide
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(modelled, 20);
+}
+
 // The sum behind the slope in b: its value, and the first fault of the step by
 // step form when a divisor is zero, 0/0 or beyond the range of extended.
 TEST(SupportPieces, SumDUpperValuesAndFaults) {

@@ -97,6 +97,18 @@ void ProbeScreen(const std::vector<extended>& z, Results& out) {
     out.Add(slope);
     out.Add(slack);
   }
+  {
+    double part[4];
+    screen::SumDUpperPart(split, n / 4, n / 3, n - 1, dB.data(), part);
+    out.Add(part, 4);
+    screen::TailMomentSums tm;
+    screen::TailMoments(split, n / 3, n - 2, dB.data(), lB.data(), tm);
+    out.Add(tm.p, screen::kTailTerms + 1);
+    out.Add(tm.q, screen::kTailTerms + 1);
+    out.Add(tm.sumLog);
+    out.Add(tm.magLog);
+    out.Add(tm.minDistance);
+  }
   std::vector<std::int32_t> partner(n, -1);
   for (std::int32_t k = 0; k + 1 < n; ++k) {
     std::int32_t j = k + 1;
