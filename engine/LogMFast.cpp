@@ -90,6 +90,55 @@ extended PlainSum(StandardisedSample z, std::int32_t lo, std::int32_t leftEnd, s
 
 }  // namespace
 
+// Bounds on the bracket limit of the pair (k, j) (UpperLimitOfPair, absolute
+// indices, cnt values) when the vector screening could not bound it because
+// 1 - d is small: there 1 - d = -expm1(p ln r) and ln r = log1p(-y),
+// y = (z_j - z_k) / (z_j - a), keep their relative accuracy. The bounds hold
+// for the exact limit and for the one formed in extended:
+//   y within 1.1 ud relative (two extended differences, a quotient, the
+//   conversion); log1p within 2 ud, and y's error grows by at most
+//   kappa = y / ((1 - y) |ln(1 - y)|) in ln r; p and the product 2.1 ud more.
+//   Formed in extended, ln r carries 3.01 u absolute from its argument and 2 u
+//   relative from logl, p x another 2 u relative.
+//   d = e^x: expl within 2 u, and 1 - d formed exactly (d >= 1/2) or within
+//   u; expm1 within 2.5 ud here.
+//   v = z_k + (z_j - z_k) / (1 - d) falls as 1 - d grows. In extended its
+//   numerator z_j - d z_k carries u (|z_j| + 2 |z_k|), the quotient u |v|;
+//   here z_k, z_j - z_k, the quotient and the sum ud each.
+// False when the pair lies outside what these bounds cover (the caller then
+// forms it).
+bool BoundPairLimit(StandardisedSample Z, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a, double& lo,
+                    double& hi) {
+  constexpr double ud = screen::kUd;
+  constexpr double u = 0x1p-64;
+  const extended zk = Z[k], zj = Z[j];
+  const extended delta = zj - zk;
+  const extended dj = zj - a;
+  if (!(delta > 0) || !(zk - a > 0) || !(dj > 0)) return false;
+  const double y = static_cast<double>(delta / dj);
+  if (!(y > 0 && y < 1)) return false;
+  const double lnr = std::log1p(-y);
+  if (!(lnr < 0)) return false;
+  const double kappa = y / ((1 - y) * -lnr);
+  const double p = static_cast<double>(k) / static_cast<double>(cnt - k);
+  const double x = p * lnr;
+  const double ex = std::fabs(x) * (1.01 * kappa * 1.1 * ud + 2 * ud + 2.1 * ud + 4.1 * u) + 3.05 * p * u;
+  const double xlo = x - ex, xhi = x + ex;
+  if (!(xhi < 0) || !(xlo >= -700)) return false;
+  const double omlo = -std::expm1(xhi) * (1 - 3 * ud) * (1 - 1.1 * u) - 2.1 * u;
+  const double omhi = -std::expm1(xlo) * (1 + 3 * ud) * (1 + 1.1 * u) + 2.1 * u;
+  if (!(omlo >= 0x1p-900) || !(omhi >= omlo)) return false;
+  const double dd = static_cast<double>(delta);
+  const double zkd = static_cast<double>(zk);
+  const double qlo = dd / omhi * (1 - 3 * ud), qhi = dd / omlo * (1 + 3 * ud);
+  const double big = std::fabs(zkd) + std::fabs(qhi);
+  const double w = 1.01 * ud * std::fabs(zkd) + 1.01 * ud * big +
+                   1.01 * u * (2 * std::fabs(zkd) + std::fabs(static_cast<double>(zj))) / omlo + 2 * u * big;
+  lo = (zkd + qlo) - w;
+  hi = (zkd + qhi) + w;
+  return std::isfinite(lo) && std::isfinite(hi) && std::fabs(lo) <= 0x1p1000 && std::fabs(hi) <= 0x1p1000;
+}
+
 // ---- LowerBoundSums ----
 
 LowerBoundSums::LowerBoundSums(StandardisedSample z, std::int32_t lo, std::int32_t hi, extended Lower) {
@@ -172,6 +221,15 @@ extended LowerBoundSums::UpperBoundLimit() const {
   limitLow_.resize(n);
   limitHigh_.resize(n);
   screen::UpperLimitScreen(split_, lnLeft_.data(), partner_.data(), n, lo_, n, limitLow_.data(), limitHigh_.data());
+  // Pairs the vector screening left open: bounds through log1p and expm1.
+  for (std::int32_t k = 0; k + 1 < n; ++k)
+    if (partner_[k] >= 0 && limitHigh_[k] == std::numeric_limits<double>::infinity()) {
+      double vlo = 0, vhi = 0;
+      if (BoundPairLimit(g, lo_ + k, lo_ + partner_[k], n, lower_, vlo, vhi)) {
+        limitLow_[k] = vlo;
+        limitHigh_[k] = vhi;
+      }
+    }
   double floor = -std::numeric_limits<double>::infinity();
   for (std::int32_t k = 0; k + 1 < n; ++k) floor = std::max(floor, limitLow_[k]);
   // Pairs whose limit lies surely below another's cannot give the largest;
@@ -349,18 +407,26 @@ constexpr std::int32_t kRightBlock = 256;
 
 void LowerBoundSums::BuildRightBlocks() const {
   const std::int32_t n = hi_ - lo_ + 1;
-  const std::int32_t blocks = (n + kRightBlock - 1) / kRightBlock;
+  // With the model, the logarithms summed one by one end at t0; the model's
+  // sum and those above t1 are the base every suffix starts from.
+  const std::int32_t end = tailUsed_ ? tail_.t0 : n;
+  const std::int32_t blocks = (end + kRightBlock - 1) / kRightBlock;
   rightBlockExt_.assign(blocks + 1, 0);
   rightBlockMag_.assign(blocks + 1, 0);
+  if (tailUsed_) {
+    BuildTop();
+    rightBlockExt_[blocks] = topSum_ + static_cast<extended>(tailAt_.log);
+    rightBlockMag_[blocks] = topMag_ + tailAt_.mag;
+  }
   // Only blocks wholly at or above the first prepared offset are summed; a
   // candidate's sum reads the blocks above its own.
   const std::int32_t from = partial_ ? partialFrom_ : 0;
   for (std::int32_t k = blocks - 1; k >= 0 && k * kRightBlock >= from; --k) {
-    const std::int32_t begin = k * kRightBlock, end = std::min(n, begin + kRightBlock);
+    const std::int32_t begin = k * kRightBlock, stop = std::min(end, begin + kRightBlock);
     extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     double m0 = 0, m1 = 0;
     std::int32_t i = begin;
-    for (; i + 4 <= end; i += 4) {
+    for (; i + 4 <= stop; i += 4) {
       s0 += lnRight_[i];
       s1 += lnRight_[i + 1];
       s2 += lnRight_[i + 2];
@@ -368,7 +434,7 @@ void LowerBoundSums::BuildRightBlocks() const {
       m0 += std::fabs(lnRight_[i]) + std::fabs(lnRight_[i + 1]);
       m1 += std::fabs(lnRight_[i + 2]) + std::fabs(lnRight_[i + 3]);
     }
-    for (; i < end; ++i) {
+    for (; i < stop; ++i) {
       s0 += lnRight_[i];
       m0 += std::fabs(lnRight_[i]);
     }
@@ -381,6 +447,7 @@ void LowerBoundSums::BuildRightBlocks() const {
 // The sums over the offsets above the model's range, formed once per upper
 // bound.
 void LowerBoundSums::BuildTop() const {
+  if (topReady_) return;
   const std::int32_t n = hi_ - lo_ + 1;
   extended s0 = 0, s1 = 0;
   double m = 0;
@@ -400,31 +467,18 @@ void LowerBoundSums::BuildTop() const {
 }
 
 extended LowerBoundSums::RightSumAbove(std::int32_t j) const {
-  const std::int32_t n = hi_ - lo_ + 1;
-  if (tailUsed_) {
-    // Offsets j + 1..t0 - 1 and above t1 directly, t0..t1 from the model.
-    if (!topReady_) BuildTop();
-    extended sum = topSum_ + static_cast<extended>(tailAt_.log);
-    for (std::int32_t i = j + 1; i < tail_.t0; ++i) sum += lnRight_[i];
-    return sum;
-  }
-  const std::int32_t k = j / kRightBlock, end = std::min(n, (k + 1) * kRightBlock);
+  const std::int32_t end = tailUsed_ ? tail_.t0 : hi_ - lo_ + 1;
+  const std::int32_t k = j / kRightBlock, stop = std::min(end, (k + 1) * kRightBlock);
   extended sum = rightBlockExt_[k + 1];
-  for (std::int32_t i = j + 1; i < end; ++i) sum += lnRight_[i];
+  for (std::int32_t i = j + 1; i < stop; ++i) sum += lnRight_[i];
   return sum;
 }
 
 double LowerBoundSums::RightMagAbove(std::int32_t j) const {
-  const std::int32_t n = hi_ - lo_ + 1;
-  if (tailUsed_) {
-    if (!topReady_) BuildTop();
-    double mag = topMag_ + tailAt_.mag;
-    for (std::int32_t i = j + 1; i < tail_.t0; ++i) mag += std::fabs(lnRight_[i]);
-    return mag;
-  }
-  const std::int32_t k = j / kRightBlock, end = std::min(n, (k + 1) * kRightBlock);
+  const std::int32_t end = tailUsed_ ? tail_.t0 : hi_ - lo_ + 1;
+  const std::int32_t k = j / kRightBlock, stop = std::min(end, (k + 1) * kRightBlock);
   double mag = rightBlockMag_[k + 1];
-  for (std::int32_t i = j + 1; i < end; ++i) mag += std::fabs(lnRight_[i]);
+  for (std::int32_t i = j + 1; i < stop; ++i) mag += std::fabs(lnRight_[i]);
   return mag;
 }
 
@@ -448,7 +502,7 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
     for (std::int32_t i = 0; i < n; ++i) leftExt_[i + 1] = sum += lnLeft_[i];
     leftExtReady_ = true;
   }
-  if (!rightExtReady_ && !tailUsed_) BuildRightBlocks();
+  if (!rightExtReady_) BuildRightBlocks();
   const extended left = leftExt_[j] - static_cast<extended>(j) * lnLeft_[j];
   const extended right = RightSumAbove(j) - static_cast<extended>(n - 1 - j) * lnRight_[j];
   const extended sum = left + right;

@@ -240,6 +240,12 @@ class UnitIntervalSums {
 // (Z[j] - d Z[k]) / (1 - d), d = ((Z[k] - a) / (Z[j] - a))^(k / (cnt - k)).
 extended UpperLimitOfPair(StandardisedSample Z, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a);
 
+// Bounds [lo, hi] on UpperLimitOfPair(Z, k, j, cnt, a), on its exact value
+// and on the one formed in extended, for pairs whose 1 - d is small (formed
+// through log1p and expm1); false when it cannot bound the pair.
+bool BoundPairLimit(StandardisedSample Z, std::int32_t k, std::int32_t j, std::int32_t cnt, extended a, double& lo,
+                    double& hi);
+
 // Upper end of the bracket for b given a over z[lo..hi]: the largest bracket
 // limit over the pairs; pairs of equal values are passed over. Refuses a
 // sample without two distinct values (Engine::UpperBoundLimit).

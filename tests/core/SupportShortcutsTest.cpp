@@ -161,6 +161,34 @@ TEST(LowerBoundSums, TailModelEnclosuresHoldTheValuesFormedAfresh) {
   EXPECT_GT(modelled, 20);
 }
 
+// The bracket limits of pairs whose 1 - d is small (lower bounds far below a
+// two-sided exponential sample, neighbouring values close): the bounds from
+// log1p and expm1 hold the limit formed in extended, and are narrow.
+TEST(LowerBoundSums, PairLimitBoundsHoldTheExtendedLimit) {
+  const Sample z = test::DrawSorted(600, 79, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Engine g = EngineOn(z);
+  const std::int32_t s = g.SampleSize;
+  const StandardisedSample Z = g.Standardised();
+  const extended w = Z[s] - Z[1];
+  int bounded = 0;
+  for (const extended k : {extended(0.001), extended(1), extended(30), extended(300), extended(3000)}) {
+    const extended a = Z[1] - k * w;
+    for (std::int32_t i = 1; i < s; ++i) {
+      std::int32_t j = i + 1;
+      while (j < s && Z[j] == Z[i]) ++j;
+      if (Z[j] == Z[i]) continue;
+      double lo = 0, hi = 0;
+      if (!BoundPairLimit(Z, i, j, s, a, lo, hi)) continue;
+      ++bounded;
+      const extended v = UpperLimitOfPair(Z, i, j, s, a);
+      ASSERT_LE(lo, v) << "k = " << static_cast<double>(k) << ", i = " << i;
+      ASSERT_GE(hi, v) << "k = " << static_cast<double>(k) << ", i = " << i;
+      EXPECT_LT(hi - lo, 1e-6 * (1 + std::fabs(static_cast<double>(v))));
+    }
+  }
+  EXPECT_GT(bounded, 2000);
+}
+
 // The sum behind the slope in b: its value, and the first fault of the step by
 // step form when a divisor is zero, 0/0 or beyond the range of extended.
 TEST(SupportPieces, SumDUpperValuesAndFaults) {
