@@ -238,6 +238,29 @@ void ScreenSample::Reset(std::int32_t s, const extended* z, const extended* lnZ,
   }
 }
 
+void ScreenSample::Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ) {
+  S = s;
+  for (auto* v : {&Z, &OneMinusZ, &LnZ, &Ln1mZ}) v->assign(s + 2, 0.0);
+  SL.resize(s + 1);
+  SR.resize(s + 1);
+  extended sl = 0;
+  SL[0] = 0;
+  for (std::int32_t j = 1; j <= s; ++j) {
+    Z[j] = static_cast<double>(z[j]);
+    OneMinusZ[j] = static_cast<double>(1 - z[j]);
+    LnZ[j] = static_cast<double>(lnZ[j]);
+    Ln1mZ[j] = static_cast<double>(ln1mZ[j]);
+    sl = sl + lnZ[j];
+    SL[j] = static_cast<double>(sl);
+  }
+  extended sr = 0;
+  SR[s] = 0;
+  for (std::int32_t k = s - 1; k >= 0; --k) {
+    sr = sr + ln1mZ[k + 1];
+    SR[k] = static_cast<double>(sr);
+  }
+}
+
 bool Screenable(std::int32_t s, extended n1, extended n3, extended alpha) {
   auto moderate = [](extended x) { return x >= 1e-100L && x <= 1e100L; };
   return s >= 2 && n1 >= 1 && n3 >= 1 && moderate(n1) && moderate(n3) && moderate(alpha);

@@ -27,6 +27,10 @@ struct ScreenSample {
   std::vector<double> W;  // per iteration, full screening only: ln(alpha z n3 + (1 - z) n1)
   void Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ, const extended* sl,
              const extended* sr);
+  // The same with the running sums formed here from the logarithms, in
+  // extended with the search's recursions: SL ascending, SR downwards from
+  // SR[s] = 0 (the search has formed them without a fault).
+  void Reset(std::int32_t s, const extended* z, const extended* lnZ, const extended* ln1mZ);
 };
 
 // Bounds on the interior gaps k = 1..s-1 for one iteration's parameters:

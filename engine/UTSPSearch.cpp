@@ -41,12 +41,57 @@ constexpr extended kUnitRoundoff = std::numeric_limits<extended>::epsilon() / 2;
 struct SampleLogs {
   std::vector<extended> LnZ;     // ln Z[i], i = 1..s
   std::vector<extended> Ln1mZ;   // ln(1 - Z[i])
-  std::vector<extended> SL;      // SL[k] = sum ln Z[i], i = 1..k (ascending: equal to SumLogLeft)
-  std::vector<extended> SR;      // SR[k] = sum ln(1 - Z[i]), i = k+1..s (accumulated downwards)
+  // The running sums SL(k) = sum ln Z[i], i = 1..k (ascending: equal to
+  // SumLogLeft) and SR(k) = sum ln(1 - Z[i]), i = k+1..s (accumulated
+  // downwards), kept every kStride splits; the others are formed again from
+  // the nearest kept one with the same additions in the same order, hence
+  // the same bits, in a sixteenth of the memory (fresh memory costs a page
+  // fault every 4 KiB, more than the additions).
+  static constexpr std::int32_t kStride = 16;
+  std::int32_t S = 0;
+  std::vector<extended> SLKept, SRKept;  // SL and SR at j kStride (SR below s)
+  extended SL(std::int32_t k) const {
+    const std::int32_t base = k / kStride * kStride;
+    extended v = SLKept[base / kStride];
+    for (std::int32_t i = base + 1; i <= k; ++i) v = v + LnZ[i];
+    return v;
+  }
+  extended SR(std::int32_t k) const {
+    std::int32_t top = (k + kStride - 1) / kStride * kStride;
+    extended v = 0;  // SR(s)
+    if (top >= S) {
+      top = S;
+    } else {
+      v = SRKept[top / kStride];
+    }
+    for (std::int32_t i = top - 1; i >= k; --i) v = v + Ln1mZ[i + 1];
+    return v;
+  }
   // The same sums, compensated (each within about one rounding of the exact
   // sum of the logarithms); filled on first need.
   std::vector<extended> SLc, SRc;
 };
+
+// visit(k, SL(k), SR(k)) for k = first..last ascending: SL running upwards,
+// SR formed downwards a block of kStride at a time from the next kept one
+// (the same recursions as SampleLogs's, hence the same bits).
+template <class Visit>
+void ForEachSplit(const SampleLogs& L, std::int32_t first, std::int32_t last, Visit&& visit) {
+  constexpr std::int32_t n = SampleLogs::kStride;
+  extended right[n];  // SR(start + j)
+  extended sl = 0;
+  std::int32_t start = first;
+  for (std::int32_t k = first; k <= last; ++k) {
+    sl = k == first ? L.SL(k) : sl + L.LnZ[k];
+    if (k == first || k % n == 0) {
+      start = k;
+      const std::int32_t end = std::min(last, k / n * n + n - 1);
+      right[end - start] = L.SR(end);
+      for (std::int32_t j = end - 1; j >= start; --j) right[j - start] = right[j - start + 1] + L.Ln1mZ[j + 1];
+    }
+    visit(k, sl, right[k - start]);
+  }
+}
 
 // Neumaier's compensated sum: Add(x) keeps the rounding error of each step.
 struct CompensatedSum {
@@ -167,13 +212,6 @@ bool StartScreenable(StandardisedSample Z, std::int32_t s) {
 // with the literal form's operations, MaxLogM's bits; otherwise false.
 bool StartFromLogs(StandardisedSample Z, std::int32_t s, const SampleLogs& L, extended& M0, std::int32_t& R) {
   const extended factor = 8 * (static_cast<extended>(s) + 8) * kUnitRoundoff * (1 + 0x1p-20L);
-  auto value = [&](std::int32_t r, extended& bound) {
-    const extended left = L.SL[r - 1] - (r - 1) * L.LnZ[r];
-    const extended right = L.SR[r] - (s - r) * L.Ln1mZ[r];
-    bound = factor * ((std::fabs(L.SL[r - 1]) + (r - 1) * std::fabs(L.LnZ[r])) +
-                      (std::fabs(L.SR[r]) + (s - r) * std::fabs(L.Ln1mZ[r])) + 1);
-    return left + right;
-  };
   // One pass: the largest lower bound, and the two largest upper bounds
   // (the first with its index). The candidate reaching the largest lower
   // bound reaches it with its upper bound too, so it is the only one left
@@ -181,19 +219,26 @@ bool StartFromLogs(StandardisedSample Z, std::int32_t s, const SampleLogs& L, ex
   constexpr extended kNone = -std::numeric_limits<extended>::infinity();
   extended floor = kNone, top = kNone, second = kNone;
   std::int32_t winner = 0;
-  for (std::int32_t r = 1; r <= s; ++r) {
-    extended bound = 0;
-    const extended v = value(r, bound);
-    floor = std::max(floor, v - bound);
-    const extended high = v + bound;
-    if (high > top) {
-      second = top;
-      top = high;
-      winner = r;
-    } else if (high > second) {
-      second = high;
+  extended slBefore = 0;  // SL(r - 1)
+  ForEachSplit(L, 0, s, [&](std::int32_t r, extended sl, extended sr) {
+    if (r >= 1) {
+      const extended left = slBefore - (r - 1) * L.LnZ[r];
+      const extended right = sr - (s - r) * L.Ln1mZ[r];
+      const extended bound = factor * ((std::fabs(slBefore) + (r - 1) * std::fabs(L.LnZ[r])) +
+                                       (std::fabs(sr) + (s - r) * std::fabs(L.Ln1mZ[r])) + 1);
+      const extended v = left + right;
+      floor = std::max(floor, v - bound);
+      const extended high = v + bound;
+      if (high > top) {
+        second = top;
+        top = high;
+        winner = r;
+      } else if (high > second) {
+        second = high;
+      }
     }
-  }
+    slBefore = sl;
+  });
   if (winner == 0 || !(second < floor)) return false;
   R = winner;
   M0 = LiteralLogM(Z, R, 1, s, 0, 1);
@@ -284,16 +329,24 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   // Logarithms of the sample, once for the whole search.
   SampleLogs L;
   auto takeLogs = [&] {
+    constexpr std::int32_t n = SampleLogs::kStride;
+    L.S = s;
     L.LnZ.assign(s + 2, 0);
     L.Ln1mZ.assign(s + 2, 0);
-    L.SL.assign(s + 1, 0);
-    L.SR.assign(s + 1, 0);
+    L.SLKept.assign(s / n + 1, 0);
+    L.SRKept.assign(s / n + 1, 0);
+    extended sl = 0;  // SL(i)
     for (std::int32_t i = 1; i <= s; ++i) {
       L.LnZ[i] = Ln(Z[i]);
       L.Ln1mZ[i] = Ln(Checked(1 - Z[i]));
-      L.SL[i] = Checked(L.SL[i - 1] + L.LnZ[i]);
+      sl = Checked(sl + L.LnZ[i]);
+      if (i % n == 0) L.SLKept[i / n] = sl;
     }
-    for (std::int32_t k = s - 1; k >= 0; --k) L.SR[k] = Checked(L.SR[k + 1] + L.Ln1mZ[k + 1]);
+    extended sr = 0;  // SR(k)
+    for (std::int32_t k = s - 1; k >= 0; --k) {
+      sr = Checked(sr + L.Ln1mZ[k + 1]);
+      if (k % n == 0) L.SRKept[k / n] = sr;
+    }
   };
 
   // Start from the fixed-bounds TSP fit (n >= 1 branch, unclamped):
@@ -318,6 +371,7 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   // The start's running sums are not needed again: on a large sample their
   // storage goes before the search takes its own.
   fixed_.ReleaseLargeScratch();
+  const extended SLs = L.SL(s), SR0 = L.SR(0);
   auto ends = [&](std::int32_t k) {
     GapEnds e{};
     if (k == 0) {
@@ -417,35 +471,38 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     Params p(s, n1, n3, alpha);
     extended absMax = 0;
     extended top = 0;
-    auto scanGap = [&](std::int32_t k, utsp::LnCache* lo, utsp::LnCache* hi) {
+    auto scanGapWith = [&](std::int32_t k, extended sl, extended sr, utsp::LnCache* lo, utsp::LnCache* hi) {
       extended v = 0;
-      BestInGap(k, p, ends(k), L.SL[k], L.SR[k], v, absMax, lo, hi);
+      BestInGap(k, p, ends(k), sl, sr, v, absMax, lo, hi);
       gapValue[k] = v;
       return v;
     };
+    auto scanGap = [&](std::int32_t k, utsp::LnCache* lo, utsp::LnCache* hi) {
+      return scanGapWith(k, L.SL(k), L.SR(k), lo, hi);
+    };
     bool screened = false;
     if (utsp::Screenable(s, n1, n3, alpha)) {
-      if (screen.S != s) screen.Reset(s, Z.data(), L.LnZ.data(), L.Ln1mZ.data(), L.SL.data(), L.SR.data());
-      screened = ScanScreened(s, n1, n3, alpha, L.SL[s], L.SR[0], screen, gapBounds, scanGap, absMax, top, scanned);
+      if (screen.S != s) screen.Reset(s, Z.data(), L.LnZ.data(), L.Ln1mZ.data());
+      screened = ScanScreened(s, n1, n3, alpha, SLs, SR0, screen, gapBounds, scanGap, absMax, top, scanned);
     }
     if (!screened) {
       absMax = 0;
       scanned.resize(s + 1);
       utsp::LnCache shared;  // at Z[k], filled by gap k-1's upper end
-      for (std::int32_t k = 0; k <= s; ++k) {
+      ForEachSplit(L, 0, s, [&](std::int32_t k, extended sl, extended sr) {
         utsp::LnCache next;
-        const extended v = scanGap(k, &shared, &next);
+        const extended v = scanGapWith(k, sl, sr, &shared, &next);
         shared = next;
         scanned[k] = k;
         if (k == 0 || v > top) top = v;
-      }
+      });
     }
 
     // A gap's fast value differs from its plain value only through SR. Bound
     // that difference: both sums of s same-signed terms are within
     // 1.01 s u |SR| of the exact one; the terms after SR add rounding of at
     // most a few units of the largest term scale.
-    const extended bound = NearBound(s, n3, L.SR[0], absMax);
+    const extended bound = NearBound(s, n3, SR0, absMax);
     const extended floor = top - 4 * bound;
 
     // Every gap that could win is evaluated with its sums formed afresh, or
@@ -463,7 +520,7 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
       if (gapValue[k] < floor) continue;
       extended v = 0;
       const extended mk = compensated ? BestInGap(k, p, ends(k), L.SLc[k], L.SRc[k], v, absMax)
-                                      : BestInGap(k, p, ends(k), L.SL[k], freshSR(k), v, absMax);
+                                      : BestInGap(k, p, ends(k), L.SL(k), freshSR(k), v, absMax);
       if (!found || v > best) {
         found = true;
         best = v;
@@ -477,9 +534,9 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     prev = best;
   }
 
-  // SumLogLeft(r) and SumLogRight(r, s) are, bit for bit, L.SL[r] and the
+  // SumLogLeft(r) and SumLogRight(r, s) are, bit for bit, L.SL(r) and the
   // right sum formed afresh.
-  LogLikOut = UTSPLogLik(r, s, m, n1, n3, alpha, L.SL[r], freshSR(r));
+  LogLikOut = UTSPLogLik(r, s, m, n1, n3, alpha, L.SL(r), freshSR(r));
   M = m;
   N1 = n1;
   N3 = n3;
