@@ -154,7 +154,7 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
   const std::int32_t n = hi - lo + 1;
   if (n > 0) {
     const StandardisedSample Z = z;
-    for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dLeft_, &dRight_, &value_, &bound_}) v->resize(n);
+    for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dRight_, &value_, &bound_}) v->resize(n);
     // The running sums over the right logarithms want zeros past n.
     for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
     sumLeft_.resize(n + 1);
@@ -182,7 +182,7 @@ void LowerBoundSums::SetLower(extended Lower) {
   const StandardisedSample Z = z_;
   double lh = 0, ll = 0;
   leftDistances_ = split_.exact && screen::Split(Lower, lh, ll) &&
-                   screen::DistanceLogs(split_, n, lh, ll, false, dLeft_.data(), lnLeft_.data());
+                   screen::DistanceLogs(split_, n, lh, ll, false, dRight_.data(), lnLeft_.data());
   if (!leftDistances_) {
     LogSpread spread;
     for (std::int32_t j = 0; j < n; ++j) {
@@ -398,11 +398,11 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
 }
 
 // The right logarithms' sums above a candidate come from sums of blocks of
-// kRightBlock logarithms (each block summed with four accumulators, so the
+// kSumBlock logarithms (each block summed with four accumulators, so the
 // additions overlap) and the terms of the candidate's own block. The bound
 // in NarrowSum holds for any order of summation, so the order is free.
 namespace {
-constexpr std::int32_t kRightBlock = 256;
+constexpr std::int32_t kSumBlock = 256;
 }  // namespace
 
 void LowerBoundSums::BuildRightBlocks() const {
@@ -410,7 +410,7 @@ void LowerBoundSums::BuildRightBlocks() const {
   // With the model, the logarithms summed one by one end at t0; the model's
   // sum and those above t1 are the base every suffix starts from.
   const std::int32_t end = tailUsed_ ? tail_.t0 : n;
-  const std::int32_t blocks = (end + kRightBlock - 1) / kRightBlock;
+  const std::int32_t blocks = (end + kSumBlock - 1) / kSumBlock;
   rightBlockExt_.assign(blocks + 1, 0);
   rightBlockMag_.assign(blocks + 1, 0);
   if (tailUsed_) {
@@ -421,8 +421,8 @@ void LowerBoundSums::BuildRightBlocks() const {
   // Only blocks wholly at or above the first prepared offset are summed; a
   // candidate's sum reads the blocks above its own.
   const std::int32_t from = partial_ ? partialFrom_ : 0;
-  for (std::int32_t k = blocks - 1; k >= 0 && k * kRightBlock >= from; --k) {
-    const std::int32_t begin = k * kRightBlock, stop = std::min(end, begin + kRightBlock);
+  for (std::int32_t k = blocks - 1; k >= 0 && k * kSumBlock >= from; --k) {
+    const std::int32_t begin = k * kSumBlock, stop = std::min(end, begin + kSumBlock);
     extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     double m0 = 0, m1 = 0;
     std::int32_t i = begin;
@@ -468,7 +468,7 @@ void LowerBoundSums::BuildTop() const {
 
 extended LowerBoundSums::RightSumAbove(std::int32_t j) const {
   const std::int32_t end = tailUsed_ ? tail_.t0 : hi_ - lo_ + 1;
-  const std::int32_t k = j / kRightBlock, stop = std::min(end, (k + 1) * kRightBlock);
+  const std::int32_t k = j / kSumBlock, stop = std::min(end, (k + 1) * kSumBlock);
   extended sum = rightBlockExt_[k + 1];
   for (std::int32_t i = j + 1; i < stop; ++i) sum += lnRight_[i];
   return sum;
@@ -476,7 +476,7 @@ extended LowerBoundSums::RightSumAbove(std::int32_t j) const {
 
 double LowerBoundSums::RightMagAbove(std::int32_t j) const {
   const std::int32_t end = tailUsed_ ? tail_.t0 : hi_ - lo_ + 1;
-  const std::int32_t k = j / kRightBlock, stop = std::min(end, (k + 1) * kRightBlock);
+  const std::int32_t k = j / kSumBlock, stop = std::min(end, (k + 1) * kSumBlock);
   double mag = rightBlockMag_[k + 1];
   for (std::int32_t i = j + 1; i < stop; ++i) mag += std::fabs(lnRight_[i]);
   return mag;
@@ -496,14 +496,26 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
   // the rounding of the bound.
   const std::int32_t n = hi_ - lo_ + 1;
   if (!leftExtReady_) {
-    leftExt_.resize(n + 1);
-    extended sum = 0;
-    leftExt_[0] = 0;
-    for (std::int32_t i = 0; i < n; ++i) leftExt_[i + 1] = sum += lnLeft_[i];
+    // Sums of lnLeft_ over the blocks below each block of offsets.
+    const std::int32_t blocks = (n + kSumBlock - 1) / kSumBlock;
+    leftBlockExt_.assign(blocks + 1, 0);
+    for (std::int32_t k = 0; k < blocks; ++k) {
+      const std::int32_t begin = k * kSumBlock, stop = std::min(n, begin + kSumBlock);
+      extended s0 = 0, s1 = 0;
+      std::int32_t i = begin;
+      for (; i + 2 <= stop; i += 2) {
+        s0 += lnLeft_[i];
+        s1 += lnLeft_[i + 1];
+      }
+      for (; i < stop; ++i) s0 += lnLeft_[i];
+      leftBlockExt_[k + 1] = leftBlockExt_[k] + (s0 + s1);
+    }
     leftExtReady_ = true;
   }
   if (!rightExtReady_) BuildRightBlocks();
-  const extended left = leftExt_[j] - static_cast<extended>(j) * lnLeft_[j];
+  extended below = leftBlockExt_[j / kSumBlock];
+  for (std::int32_t i = j / kSumBlock * kSumBlock; i < j; ++i) below += lnLeft_[i];
+  const extended left = below - static_cast<extended>(j) * lnLeft_[j];
   const extended right = RightSumAbove(j) - static_cast<extended>(n - 1 - j) * lnRight_[j];
   const extended sum = left + right;
   // The magnitudes, summed in double: within (n + 4) ud relative of their

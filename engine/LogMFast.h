@@ -127,7 +127,6 @@ class LowerBoundSums {
   std::vector<double> leftMag_;      // magLeft_[j] + j |lnLeft_[j]|
   std::vector<double> penalty_;      // 0 where a run of equal values starts, -infinity elsewhere
   bool leftDistances_ = false;       // lnLeft_ came from the split values (DistanceLogs)
-  std::vector<double> dLeft_;        // Z[lo + j] - Lower in double
   mutable bool partners_ = false;    // partner_ is filled
   mutable std::vector<std::int32_t> partner_;  // first later offset with another value, or -1
   mutable std::vector<double> limitLow_, limitHigh_;  // bounds on each pair's bracket limit
@@ -135,7 +134,7 @@ class LowerBoundSums {
   mutable bool prepared_ = false;
   mutable bool distances_ = false;   // dRight_ holds the distances
   mutable extended upper_ = 0;
-  mutable std::vector<double> dRight_;    // Upper - Z[lo + j] in double
+  mutable std::vector<double> dRight_;    // Upper - Z[lo + j] in double (SetLower writes its own distances here, unread)
   mutable std::vector<double> lnRight_;   // ln(Upper - Z[lo + j])
   mutable std::vector<double> sumRight_;  // sum of lnRight_[j+1..]
   mutable std::vector<double> magRight_;  // sum of |lnRight_[j+1..]|
@@ -150,11 +149,12 @@ class LowerBoundSums {
   mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
   mutable std::vector<extended> narrowLow_, narrowHigh_;
   // For NarrowSum, formed when first needed: running sums in extended of
-  // lnLeft_ (leftExt_[j], over 0..j-1) for the lower bound, and for the upper
+  // lnLeft_ over the blocks of offsets below each block (leftBlockExt_) for
+  // the lower bound, and for the upper
   // bound prepared the sums of lnRight_ and |lnRight_| over the blocks at and
   // above each block of offsets (rightBlockExt_, rightBlockMag_).
   mutable bool leftExtReady_ = false, rightExtReady_ = false;
-  mutable std::vector<extended> leftExt_, rightBlockExt_;
+  mutable std::vector<extended> leftBlockExt_, rightBlockExt_;
   mutable std::vector<double> rightBlockMag_;
   void BuildRightBlocks() const;
   // Sums of lnRight_ and |lnRight_| over the offsets j + 1..n - 1.
