@@ -25,7 +25,7 @@ class Profile {
  public:
   // x_ reads the sample in place, 1-based (x_[i] for i = 1..s).
   Profile(std::span<const extended> sample, extended lo, extended hi)
-      : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi), x_(sample) {
+      : s_(static_cast<std::int32_t>(sample.size())), lo_(lo), hi_(hi), x_{sample} {
     width_ = hi - lo;
     widthD_ = static_cast<double>(width_);
     lnWidth_ = std::log(width_);
