@@ -394,6 +394,15 @@ bool ScreenGTSPValue(const Profile& pr, double A, double B, double mu, double mc
   return std::isfinite(lo) && std::isfinite(hi);
 }
 
+// m at a or b: the one-piece power density (the empty piece's power plays no
+// part, so it takes the other's).
+void OfferAtBound(const Profile& pr, const Profile::At& at, Best& best) {
+  GTSPPoint p = EvaluateGTSP(pr, at);
+  if (at.r == 0) p.n1 = p.n3;
+  if (at.r == pr.size()) p.n3 = p.n1;
+  best.Offer(p.f, at, p.n1, p.n3);
+}
+
 // SearchGTSP with one cut a gap (s >= 1024), the values screened in double.
 void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, std::int32_t highOk, Best& best,
                         Best& regular) {
@@ -461,11 +470,7 @@ void SearchGTSPScreened(const Profile& pr, bool anyRegular, std::int32_t lowOk, 
   }
   for (int i = 0; i < 2; ++i) {
     if (boundUpper[i] < floor) continue;
-    const Profile::At at = i == 0 ? pr.AtLowerBound() : pr.AtUpperBound();
-    GTSPPoint p = EvaluateGTSP(pr, at);
-    if (at.r == 0) p.n1 = p.n3;
-    if (at.r == s) p.n3 = p.n1;
-    best.Offer(p.f, at, p.n1, p.n3);
+    OfferAtBound(pr, i == 0 ? pr.AtLowerBound() : pr.AtUpperBound(), best);
   }
   // A gap is solved where the slope at its lower end (split r) is positive
   // and at its upper end negative; the signs the screening settles are not
@@ -512,12 +517,7 @@ void SearchGTSP(const Profile& pr, Best& best, Best& regular, bool screened) {
   }
   // m at a or b: the one-piece power densities (the empty piece's power
   // plays no part).
-  for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) {
-    GTSPPoint p = EvaluateGTSP(pr, at);
-    if (at.r == 0) p.n1 = p.n3;
-    if (at.r == s) p.n3 = p.n1;
-    best.Offer(p.f, at, p.n1, p.n3);
-  }
+  for (const Profile::At& at : {pr.AtLowerBound(), pr.AtUpperBound()}) OfferAtBound(pr, at, best);
   // Stationary maxima inside the gaps between distinct neighbours.
   for (std::int32_t r = 1; r < s; ++r) {
     if (!(pr.value(r + 1) > pr.value(r))) continue;

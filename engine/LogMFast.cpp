@@ -403,6 +403,31 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
 // in NarrowSum holds for any order of summation, so the order is free.
 namespace {
 constexpr std::int32_t kSumBlock = 256;
+
+// The sum of x[begin..stop-1] in extended (four accumulators, so the
+// additions overlap) and of |x| in double.
+struct BlockSum {
+  extended sum = 0;
+  double mag = 0;
+};
+BlockSum SumOfBlock(const std::vector<double>& x, std::int32_t begin, std::int32_t stop) {
+  extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  double m0 = 0, m1 = 0;
+  std::int32_t i = begin;
+  for (; i + 4 <= stop; i += 4) {
+    s0 += x[i];
+    s1 += x[i + 1];
+    s2 += x[i + 2];
+    s3 += x[i + 3];
+    m0 += std::fabs(x[i]) + std::fabs(x[i + 1]);
+    m1 += std::fabs(x[i + 2]) + std::fabs(x[i + 3]);
+  }
+  for (; i < stop; ++i) {
+    s0 += x[i];
+    m0 += std::fabs(x[i]);
+  }
+  return {(s0 + s1) + (s2 + s3), m0 + m1};
+}
 }  // namespace
 
 void LowerBoundSums::BuildRightBlocks() const {
@@ -422,24 +447,10 @@ void LowerBoundSums::BuildRightBlocks() const {
   // candidate's sum reads the blocks above its own.
   const std::int32_t from = partial_ ? partialFrom_ : 0;
   for (std::int32_t k = blocks - 1; k >= 0 && k * kSumBlock >= from; --k) {
-    const std::int32_t begin = k * kSumBlock, stop = std::min(end, begin + kSumBlock);
-    extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    double m0 = 0, m1 = 0;
-    std::int32_t i = begin;
-    for (; i + 4 <= stop; i += 4) {
-      s0 += lnRight_[i];
-      s1 += lnRight_[i + 1];
-      s2 += lnRight_[i + 2];
-      s3 += lnRight_[i + 3];
-      m0 += std::fabs(lnRight_[i]) + std::fabs(lnRight_[i + 1]);
-      m1 += std::fabs(lnRight_[i + 2]) + std::fabs(lnRight_[i + 3]);
-    }
-    for (; i < stop; ++i) {
-      s0 += lnRight_[i];
-      m0 += std::fabs(lnRight_[i]);
-    }
-    rightBlockExt_[k] = rightBlockExt_[k + 1] + ((s0 + s1) + (s2 + s3));
-    rightBlockMag_[k] = rightBlockMag_[k + 1] + (m0 + m1);
+    const std::int32_t begin = k * kSumBlock;
+    const BlockSum b = SumOfBlock(lnRight_, begin, std::min(end, begin + kSumBlock));
+    rightBlockExt_[k] = rightBlockExt_[k + 1] + b.sum;
+    rightBlockMag_[k] = rightBlockMag_[k + 1] + b.mag;
   }
   rightExtReady_ = true;
 }
@@ -448,21 +459,9 @@ void LowerBoundSums::BuildRightBlocks() const {
 // bound.
 void LowerBoundSums::BuildTop() const {
   if (topReady_) return;
-  const std::int32_t n = hi_ - lo_ + 1;
-  extended s0 = 0, s1 = 0;
-  double m = 0;
-  std::int32_t i = tail_.t1 + 1;
-  for (; i + 2 <= n; i += 2) {
-    s0 += lnRight_[i];
-    s1 += lnRight_[i + 1];
-    m += std::fabs(lnRight_[i]) + std::fabs(lnRight_[i + 1]);
-  }
-  for (; i < n; ++i) {
-    s0 += lnRight_[i];
-    m += std::fabs(lnRight_[i]);
-  }
-  topSum_ = s0 + s1;
-  topMag_ = m;
+  const BlockSum b = SumOfBlock(lnRight_, tail_.t1 + 1, hi_ - lo_ + 1);
+  topSum_ = b.sum;
+  topMag_ = b.mag;
   topReady_ = true;
 }
 
@@ -499,17 +498,8 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
     // Sums of lnLeft_ over the blocks below each block of offsets.
     const std::int32_t blocks = (n + kSumBlock - 1) / kSumBlock;
     leftBlockExt_.assign(blocks + 1, 0);
-    for (std::int32_t k = 0; k < blocks; ++k) {
-      const std::int32_t begin = k * kSumBlock, stop = std::min(n, begin + kSumBlock);
-      extended s0 = 0, s1 = 0;
-      std::int32_t i = begin;
-      for (; i + 2 <= stop; i += 2) {
-        s0 += lnLeft_[i];
-        s1 += lnLeft_[i + 1];
-      }
-      for (; i < stop; ++i) s0 += lnLeft_[i];
-      leftBlockExt_[k + 1] = leftBlockExt_[k] + (s0 + s1);
-    }
+    for (std::int32_t k = 0; k < blocks; ++k)
+      leftBlockExt_[k + 1] = leftBlockExt_[k] + SumOfBlock(lnLeft_, k * kSumBlock, std::min(n, (k + 1) * kSumBlock)).sum;
     leftExtReady_ = true;
   }
   if (!rightExtReady_) BuildRightBlocks();
