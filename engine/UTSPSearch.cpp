@@ -29,6 +29,7 @@
 #include "engine/UTSPSearch.h"
 #include "engine/UTSPTerms.h"
 #include "engine/WorkCancel.h"
+#include "sample/SampleStore.h"
 
 namespace ostrevy {
 
@@ -358,9 +359,21 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
   if (StartScreenable(Z, s)) {
     PollCancel();
     takeLogs();
-    if (!StartFromLogs(Z, s, L, M0, R)) M0 = MaxLogM(1, s, 0, 1, R);
+    if (!StartFromLogs(Z, s, L, M0, R)) {
+      // On a sample beyond the window's size the logarithms (32 bytes a
+      // value) go while MaxLogM's running sums exist, and are taken again
+      // (the same operations, the same bits) once those are given back.
+      const bool large = s > kMaxSampleSize;
+      if (large) L = SampleLogs();
+      M0 = MaxLogM(1, s, 0, 1, R);
+      if (large) {
+        fixed_.ReleaseLargeScratch();
+        takeLogs();
+      }
+    }
   } else {
     M0 = MaxLogM(1, s, 0, 1, R);
+    fixed_.ReleaseLargeScratch();
     takeLogs();
   }
   extended m = Z[R];
