@@ -19,11 +19,10 @@ std::int32_t SplitAt(std::span<const extended> sample, const FittedDistribution&
   return static_cast<std::int32_t>(std::upper_bound(sample.begin(), sample.end(), fit.M) - sample.begin());
 }
 
-ModelBestFit EstimatedBoundsBestFit(ModelChoice model, std::span<const extended> sample,
+// The estimated-bounds search on `workspace`, whose store holds `sample`.
+ModelBestFit EstimatedBoundsBestFit(ModelChoice model, FitWorkspace& workspace, std::span<const extended> sample,
                                     const std::optional<SearchFit>& search) {
   const bool triangular = model == ModelChoice::BoundsTriangular;
-  auto workspace = std::make_unique<FitWorkspace>();
-  workspace->Store.Store(sample);
   SearchAnswer answer;
   if (search) {
     answer.A = search->Fit.A;
@@ -34,7 +33,7 @@ ModelBestFit EstimatedBoundsBestFit(ModelChoice model, std::span<const extended>
   }
   BestFit found;
   try {
-    found = FindBestFit(*workspace, triangular, search ? &answer : nullptr);
+    found = FindBestFit(workspace, triangular, search ? &answer : nullptr);
   } catch (const ArithmeticFault& fault) {
     throw SampleRefusal(std::string("The best fit could not be formed: ") + fault.what());
   }
@@ -63,13 +62,29 @@ ModelBestFit EstimatedBoundsBestFit(ModelChoice model, std::span<const extended>
   return out;
 }
 
+void RefuseFewDistinct(std::span<const extended> sample) {
+  if (sample.empty() || !(sample.front() < sample.back()))
+    throw SampleRefusal("The best fit needs at least two distinct values");
+}
+
 }  // namespace
 
 ModelBestFit FindModelBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b,
                               const std::optional<SearchFit>& search) {
-  if (sample.empty() || !(sample.front() < sample.back()))
-    throw SampleRefusal("The best fit needs at least two distinct values");
-  if (BoundsEstimated(model)) return EstimatedBoundsBestFit(model, sample, search);
+  RefuseFewDistinct(sample);
+  if (BoundsEstimated(model)) {
+    auto workspace = std::make_unique<FitWorkspace>();
+    workspace->Store.Store(sample);
+    return EstimatedBoundsBestFit(model, *workspace, sample, search);
+  }
+  return FindFixedBoundsBestFit(model, sample, a, b);
+}
+
+ModelBestFit FindModelBestFit(ModelChoice model, FitWorkspace& workspace, extended a, extended b,
+                              const std::optional<SearchFit>& search) {
+  const std::span<const extended> sample = workspace.Store.Values();
+  RefuseFewDistinct(sample);
+  if (BoundsEstimated(model)) return EstimatedBoundsBestFit(model, workspace, sample, search);
   return FindFixedBoundsBestFit(model, sample, a, b);
 }
 

@@ -9,6 +9,8 @@
 
 namespace ostrevy {
 
+struct FitWorkspace;
+
 // The maximum-likelihood answer of a sample for one model choice, found
 // globally and independently of the described searches (which are local and
 // may fault). It says whether the likelihood has a maximum; where it has none
@@ -131,6 +133,13 @@ struct SearchFit {
 // with fewer than two distinct values (or, fixed, bounds not enclosing the
 // sample).
 ModelBestFit FindModelBestFit(ModelChoice model, std::span<const extended> sample, extended a, extended b,
+                              const std::optional<SearchFit>& search = std::nullopt);
+
+// Likewise for the sample in workspace.Store, without a copy of it: the
+// estimated-bounds search runs on workspace.Engine, whose parameters and
+// standardised sample it leaves as its last evaluation set them (a sample
+// of 10^6 values would otherwise keep a second store and engine, 32 MB).
+ModelBestFit FindModelBestFit(ModelChoice model, FitWorkspace& workspace, extended a, extended b,
                               const std::optional<SearchFit>& search = std::nullopt);
 
 }  // namespace ostrevy

@@ -248,8 +248,13 @@ bool AnalysisSearches(ModelChoice choice) {
   return choice != ModelChoice::FixedTriangular && choice != ModelChoice::FixedTSP;
 }
 
-FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
-                      std::span<const extended> sorted) {
+namespace {
+
+// AnalyseFit with the best fit found by find(a, b, search) (on the sample
+// itself or on a workspace holding it).
+template <class Find>
+FitNotices AnalyseWith(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
+                       std::span<const extended> sorted, Find&& find) {
   FitNotices notices;
   const bool done = outcome.Status == FitStatus::Done;
   if (((done && AnalysisSearches(choice)) || outcome.Status == FitStatus::Fault) && !sorted.empty()) {
@@ -259,7 +264,7 @@ FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOut
     std::optional<SearchFit> search;
     if (done) search = SearchFit{outcome.Results.Fit, outcome.Results.LogLik};
     try {
-      notices = NoticesOf(FindModelBestFit(choice, sorted, a, b, search), outcome, sorted);
+      notices = NoticesOf(find(a, b, search), outcome, sorted);
     } catch (const ArithmeticFault&) {
       // A sample the analysis cannot take: the estimate stands alone.
     } catch (const SampleRefusal&) {
@@ -269,9 +274,22 @@ FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOut
   return notices;
 }
 
+}  // namespace
+
+FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted) {
+  return AnalyseWith(choice, start, outcome, sorted,
+                     [&](extended a, extended b, const std::optional<SearchFit>& search) {
+                       return FindModelBestFit(choice, sorted, a, b, search);
+                     });
+}
+
 FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOutcome& outcome,
                       FitWorkspace& workspace) {
-  return AnalyseFit(choice, start, outcome, workspace.Store.Values());
+  return AnalyseWith(choice, start, outcome, workspace.Store.Values(),
+                     [&](extended a, extended b, const std::optional<SearchFit>& search) {
+                       return FindModelBestFit(choice, workspace, a, b, search);
+                     });
 }
 
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
@@ -288,7 +306,13 @@ FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcom
 }
 
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace) {
-  return AnalyseFit(choice, start, outcome, workspace.Store.Values());
+  const ParsedStart parsed = ParseStart(start, choice);
+  if (!parsed.Values) {
+    FitNotices notices;
+    AddOutcomeNotices(notices, outcome);
+    return notices;
+  }
+  return AnalyseFit(choice, *parsed.Values, outcome, workspace);
 }
 
 }  // namespace ostrevy

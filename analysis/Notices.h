@@ -97,7 +97,9 @@ bool AnalysisSearches(ModelChoice choice);
 // the best regular fit where the estimate is degenerate or the likelihood
 // has no finite maximum; beside a fault: the best fit of the sample. A
 // refused outcome gets nothing; a sample the analysis cannot take gets the
-// notices of the outcome alone.
+// notices of the outcome alone. The estimated-bounds search runs on
+// workspace.Engine (FindModelBestFit), so the engine's parameters and
+// standardised sample are those of the analysis afterwards.
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace);
 // Likewise for a sorted sample, on a workspace of its own.
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,

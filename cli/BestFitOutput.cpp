@@ -1,15 +1,12 @@
 #include "cli/BestFitOutput.h"
 
-#include <span>
-
 #include "cli/JsonText.h"
 
 namespace ostrevy::cli {
 
-FitNotices ReportNotices(const SampleStore& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+FitNotices ReportNotices(FitWorkspace& workspace, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
                          std::ostream& err) {
-  const std::span<const extended> values = sample.Values();
-  FitNotices notices = AnalyseFit(choice, start, outcome, values);
+  FitNotices notices = AnalyseFit(choice, start, outcome, workspace);
   for (const std::string& line : notices.Lines()) err << line << '\n';
   return notices;
 }

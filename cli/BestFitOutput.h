@@ -12,10 +12,10 @@
 
 namespace ostrevy::cli {
 
-// The analysis of an estimate of the sample in `sample` (`outcome` holds its
-// status and, when done, its results), with its lines already written to
-// `err`.
-FitNotices ReportNotices(const SampleStore& sample, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+// The analysis of an estimate of the sample in workspace.Store (`outcome`
+// holds its status and, when done, its results), with its lines already
+// written to `err`. It may leave workspace.Engine changed (AnalyseFit).
+FitNotices ReportNotices(FitWorkspace& workspace, ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
                          std::ostream& err);
 
 // `  "notices": [...]` and `  "best_fit": {...}` (indented as members of the

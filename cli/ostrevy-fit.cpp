@@ -313,7 +313,7 @@ int Run(int argc, char** argv) {
   workspace.Engine.ReleaseLargeScratch();
   // Beside the estimate, or beside its fault: the fit offered and the notices.
   const FitNotices notices = cli::ReportNotices(
-      store, SelectedModel(options.input),
+      workspace, SelectedModel(options.input),
       FitStart{options.input.TextA, options.input.TextM, options.input.TextB, options.input.TextN}, outcome, std::cerr);
   const auto bootstrap =
       status == kExitSuccess ? RunIntervals(intervals, options.input, store, std::cerr) : std::nullopt;
