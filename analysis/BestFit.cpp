@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
+#include "analysis/BestFitScreen.h"
 #include "engine/Faults.h"
-#include "engine/ScreenLog.h"
 #include "text/NumberText.h"
 
 namespace ostrevy {
@@ -34,6 +34,7 @@ constexpr double kStartBudget = 2e5;
 // exactly. Steps below kScreenedFloor would compare rounding noise.
 constexpr std::int32_t kExactCompassSamples = 500;
 constexpr extended kScreenedFloor = 0x1p-23L;
+constexpr std::int32_t kScreenSlotsSamples = 1 << 18;
 // Above this many values the grid is formed a chunk of kGridChunk values at
 // a time, so that its memory does not grow with the sample.
 constexpr std::int32_t kGridWholeSamples = 1 << 16;
@@ -83,6 +84,14 @@ class Searcher {
       runStart_[i] = (i > 1 && store.X[i] == store.X[i - 1]) ? runStart_[i - 1] : i;
     }
     lastRunStart_ = runStart_[s_];
+    // A round of compass steps that finds nothing better reads the parts of
+    // u + step, u - step and u on the left, v, v + step and v - step on the
+    // right, each more than once: with three kept a side it forms four new
+    // ones a round. Above kScreenSlotsSamples values each side keeps two
+    // (eight new ones a round), so that this memory stays that of four lines.
+    const std::size_t slots = s_ > kScreenSlotsSamples ? 2 : 3;
+    leftParts_.resize(slots);
+    rightParts_.resize(slots);
   }
 
   std::int32_t evaluations() const { return evaluations_; }
@@ -192,17 +201,59 @@ class Searcher {
     return ll - s * std::log(width);
   }
 
-  // max over r of left[r] + right[r], in four independent chains.
-  double LargestSum(const std::vector<double>& left, const std::vector<double>& right) const {
-    double m[4] = {kMinusInf, kMinusInf, kMinusInf, kMinusInf};
-    std::int32_t r = 1;
-    for (; r + 3 <= s_; r += 4)
-      for (int k = 0; k < 4; ++k) {
-        const double v = left[r + k] + right[r + k];
-        m[k] = v > m[k] ? v : m[k];
+  // Blocks of kBlock values whose largest left and right parts bound their
+  // joined parts: l <= L and r <= R give l + r <= L + R after rounding too.
+  static constexpr std::int32_t kBlock = 32;
+  static std::int32_t BlocksOf(std::int32_t n) { return (n + kBlock - 1) / kBlock; }
+
+  // out[k] = the largest of p[k kBlock ...] in its block of n values (NaN
+  // passed over, -infinity when none).
+  static void BlockMaxima(const double* p, std::int32_t n, double* out) {
+    for (std::int32_t b = 0, lo = 0; lo < n; ++b, lo += kBlock) {
+      const std::int32_t hi = std::min(n, lo + kBlock);
+      double m = kMinusInf;
+      for (std::int32_t k = lo; k < hi; ++k) m = p[k] > m ? p[k] : m;
+      out[b] = m;
+    }
+  }
+
+  // The largest of `start` and left[k] + right[k], k < n (NaN passed over),
+  // from the block maxima of each: the block of the largest bound first, then
+  // only the blocks whose bound exceeds the largest value so far. The same
+  // value as joining every pair.
+  static double LargestJoined(const double* left, const double* right, std::int32_t n, const double* maxLeft,
+                              const double* maxRight, double start) {
+    const std::int32_t blocks = BlocksOf(n);
+    std::int32_t top = -1;
+    double topBound = kMinusInf;
+    for (std::int32_t b = 0; b < blocks; ++b) {
+      const double bound = maxLeft[b] + maxRight[b];
+      if (bound > topBound) {
+        topBound = bound;
+        top = b;
       }
-    for (; r <= s_; ++r) m[0] = std::max(m[0], left[r] + right[r]);
-    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    }
+    double best = start;
+    const auto scan = [&](std::int32_t b) {
+      const std::int32_t lo = b * kBlock, hi = std::min(n, lo + kBlock);
+      double m[4] = {best, kMinusInf, kMinusInf, kMinusInf};
+      std::int32_t k = lo;
+      for (; k + 3 < hi; k += 4)
+        for (int c = 0; c < 4; ++c) {
+          const double v = left[k + c] + right[k + c];
+          m[c] = v > m[c] ? v : m[c];
+        }
+      for (; k < hi; ++k) {
+        const double v = left[k] + right[k];
+        m[0] = v > m[0] ? v : m[0];
+      }
+      best = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    };
+    if (top < 0 || !(topBound > best)) return best;
+    scan(top);
+    for (std::int32_t b = 0; b < blocks; ++b)
+      if (b != top && maxLeft[b] + maxRight[b] > best) scan(b);
+    return best;
   }
 
   struct GridPoint {
@@ -227,12 +278,18 @@ class Searcher {
   // line).
   void WholeGrid(int size, std::vector<double>& grid) const {
     const auto gap = GridGap;
+    const std::int32_t blocks = BlocksOf(s_);
     std::vector<std::vector<double>> rights(static_cast<std::size_t>(size));
-    for (int j = 0; j < size; ++j) RightParts(j == 0 ? 1.0 : 1.0 + std::exp(gap(j)), rights[j]);
-    std::vector<double> left;
+    std::vector<double> rightMaxima(static_cast<std::size_t>(size) * blocks);
+    for (int j = 0; j < size; ++j) {
+      RightParts(j == 0 ? 1.0 : 1.0 + std::exp(gap(j)), rights[j]);
+      BlockMaxima(rights[j].data() + 1, s_, &rightMaxima[static_cast<std::size_t>(j) * blocks]);
+    }
+    std::vector<double> left, leftMaxima(static_cast<std::size_t>(blocks));
     for (int i = 0; i < size; ++i) {
       const double a = i == 0 ? 0.0 : -std::exp(gap(i));
       LeftParts(a, left);
+      BlockMaxima(left.data() + 1, s_, leftMaxima.data());
       for (int j = 0; j < size; ++j) {
         const double b = j == 0 ? 1.0 : 1.0 + std::exp(gap(j));
         const std::vector<double>& right = rights[j];
@@ -246,7 +303,8 @@ class Searcher {
         } else if (j == 0) {
           L = left[s_];  // the mode at b = X(s)
         } else {
-          L = LargestSum(left, right);
+          L = LargestJoined(left.data() + 1, right.data() + 1, s_, leftMaxima.data(),
+                            &rightMaxima[static_cast<std::size_t>(j) * blocks], kMinusInf);
         }
         grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
       }
@@ -255,7 +313,7 @@ class Searcher {
 
   // The same values, bit for bit, in memory of a chunk of values a grid line:
   // the same logarithms, running sums and additions in the same order as
-  // LeftParts, RightParts and LargestSum, chunk by chunk from the top (the
+  // LeftParts, RightParts and LargestJoined, chunk by chunk from the top (the
   // right parts' order), each line's left sum resumed from where a first pass
   // left it at the chunk's start.
   void ChunkedGrid(int size, std::vector<double>& grid) const {
@@ -281,6 +339,9 @@ class Searcher {
     std::vector<double> leftTop(static_cast<std::size_t>(lines)), rightBottom(static_cast<std::size_t>(lines));
     std::vector<double> suffix(static_cast<std::size_t>(lines), 0);
     std::vector<double> lefts(static_cast<std::size_t>(lines) * chunk), rights(static_cast<std::size_t>(lines) * chunk);
+    const std::int32_t blocks = BlocksOf(chunk);
+    std::vector<double> leftMaxima(static_cast<std::size_t>(lines) * blocks),
+        rightMaxima(static_cast<std::size_t>(lines) * blocks);
     for (std::int32_t c = chunks - 1; c >= 0; --c) {
       const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
       for (int j = 0; j < lines; ++j) {
@@ -304,24 +365,17 @@ class Searcher {
         }
         if (hi == s_) leftTop[i] = left[s_];
       }
+      for (int k = 0; k < lines; ++k) {
+        BlockMaxima(&lefts[static_cast<std::size_t>(k) * chunk], n, &leftMaxima[static_cast<std::size_t>(k) * blocks]);
+        BlockMaxima(&rights[static_cast<std::size_t>(k) * chunk], n, &rightMaxima[static_cast<std::size_t>(k) * blocks]);
+      }
       for (int i = 0; i < lines; ++i) {
         const double* const left = &lefts[static_cast<std::size_t>(i) * chunk];
         for (int j = 0; j < lines; ++j) {
-          const double* const right = &rights[static_cast<std::size_t>(j) * chunk];
-          // Four independent chains, as in LargestSum (the largest value is
-          // the same in any order).
-          double m[4] = {largest[static_cast<std::size_t>(i) * lines + j], kMinusInf, kMinusInf, kMinusInf};
-          std::int32_t k = 0;
-          for (; k + 3 < n; k += 4)
-            for (int c = 0; c < 4; ++c) {
-              const double v = left[k + c] + right[k + c];
-              m[c] = v > m[c] ? v : m[c];
-            }
-          for (; k < n; ++k) {
-            const double v = left[k] + right[k];
-            m[0] = v > m[0] ? v : m[0];
-          }
-          largest[static_cast<std::size_t>(i) * lines + j] = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+          double& L = largest[static_cast<std::size_t>(i) * lines + j];
+          L = LargestJoined(left, &rights[static_cast<std::size_t>(j) * chunk], n,
+                            &leftMaxima[static_cast<std::size_t>(i) * blocks],
+                            &rightMaxima[static_cast<std::size_t>(j) * blocks], L);
         }
       }
     }
@@ -574,30 +628,70 @@ class Searcher {
     }
   }
 
-  // out[r] = the sum of x[i] over i < r (above: over i > r), r = 1..n, in
-  // four independent chains over the quarters of 1..n joined at the end.
-  static void RunningSums(const double* x, std::int32_t n, bool above, double* out) {
+  // With p[i] = ln d_i, i = 1..n, makes p[i] the screening part at i: the
+  // running sum of the logarithms below i (above: over those above i) minus
+  // (i - 1) ln d_i (above: (n - i) ln d_i). The running sums run in four
+  // independent chains over the quarters of 1..n, joined at the end (the
+  // quarters counted from n downwards for the sums above).
+  static void FinishParts(double* p, std::int32_t n, bool above) {
     const std::int32_t q = (n + 3) / 4;
-    double sum[4] = {0, 0, 0, 0};
-    for (std::int32_t k = 0; k < q; ++k)
-      for (int c = 0; c < 4; ++c) {
-        // Quarter c runs upwards from 1 + c q, or downwards from n - c q.
-        const std::int32_t i = above ? n - c * q - k : 1 + c * q + k;
-        if (k < q && i >= 1 && i <= n && (above ? i > n - (c + 1) * q : i < 1 + (c + 1) * q)) {
-          out[i] = sum[c];
-          sum[c] += x[i];
-        }
-      }
-    double offset = 0;
+    const std::int32_t step = above ? -1 : 1;
+    std::int32_t first[4], count[4];
     for (int c = 0; c < 4; ++c) {
-      const std::int32_t first = above ? n - c * q : 1 + c * q;
-      for (std::int32_t k = 0; k < q; ++k) {
-        const std::int32_t i = above ? first - k : first + k;
-        if (i < 1 || i > n) break;
-        out[i] += offset;
-      }
-      offset += sum[c];
+      first[c] = above ? n - c * q : 1 + c * q;
+      const std::int32_t last = above ? std::max(1, n - (c + 1) * q + 1) : std::min(n, (c + 1) * q);
+      count[c] = std::max(0, above ? first[c] - last + 1 : last - first[c] + 1);
     }
+    const std::int32_t common = std::min(std::min(count[0], count[1]), std::min(count[2], count[3]));
+    // Each quarter's total, in the order of its running sum.
+    double total[4] = {0, 0, 0, 0};
+    for (std::int32_t k = 0; k < common; ++k)
+      for (int c = 0; c < 4; ++c) total[c] += p[first[c] + step * k];
+    for (int c = 0; c < 4; ++c)
+      for (std::int32_t k = common; k < count[c]; ++k) total[c] += p[first[c] + step * k];
+    double offset[4];
+    double joined = 0;
+    for (int c = 0; c < 4; ++c) {
+      offset[c] = joined;
+      joined += total[c];
+    }
+    double partial[4] = {0, 0, 0, 0};
+    const auto finish = [&](int c, std::int32_t k) {
+      const std::int32_t i = first[c] + step * k;
+      const double l = p[i];
+      p[i] = (partial[c] + offset[c]) - (above ? n - i : i - 1) * l;
+      partial[c] += l;
+    };
+    for (std::int32_t k = 0; k < common; ++k)
+      for (int c = 0; c < 4; ++c) finish(c, k);
+    for (int c = 0; c < 4; ++c)
+      for (std::int32_t k = common; k < count[c]; ++k) finish(c, k);
+  }
+
+  // The screening parts for one bound (left: e^u, else e^v), from the cache
+  // when a recent trial had the same bound: the compass steps return to the
+  // same few values of each bound again and again.
+  const double* PartsFor(bool left, double e) {
+    std::vector<ScreenParts>& cache = left ? leftParts_ : rightParts_;
+    ++clock_;
+    for (ScreenParts& slot : cache)
+      if (slot.key == e) {
+        slot.used = clock_;
+        return slot.part.data();
+      }
+    ScreenParts& slot = *std::min_element(cache.begin(), cache.end(), [](const ScreenParts& x, const ScreenParts& y) {
+      return x.used < y.used;
+    });
+    slot.part.resize(static_cast<std::size_t>(s_) + 1);
+    double* const out = slot.part.data();
+    const double* const y = left ? yd_.data() : ycd_.data();
+    // Every distance lies in [e^kGapFloor, 2 + e^kGapCap]: the screening
+    // logarithm applies.
+    bestfit::ShiftedLogs(y + 1, s_, e, out + 1);
+    FinishParts(out, s_, !left);
+    slot.key = e;
+    slot.used = clock_;
+    return out;
   }
 
   // The profile at a trial formed in double precision, on the data's scale
@@ -619,52 +713,26 @@ class Searcher {
     const bool edgeB = t.side == Side::EdgeB;
     const double ea = edgeA ? 0.0 : std::exp(static_cast<double>(t.u));
     const double eb = edgeB ? 0.0 : std::exp(static_cast<double>(t.v));
-    const std::size_t n = static_cast<std::size_t>(s_) + 1;
     // left[r] = sum_{i<r} ln(d_i) - (r - 1) ln(d_r), d_i = y_i + e^u, and
-    // the right parts' logarithms and sums, each kept while its bound stays
-    // (the compass moves one bound alone on half its steps). Every distance
-    // lies in [e^kGapFloor, 2 + e^kGapCap]: the screening logarithm (a loop
-    // that vectorises) applies.
-    if (!edgeA && ea != screenEa_) {
-      lnLeft_.resize(n);
-      leftPart_.resize(n);
-      double* const ln = lnLeft_.data();
-      const double* const y = yd_.data();
-      for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(y[r] + ea);
-      RunningSums(ln, s_, false, leftPart_.data());
-      for (std::int32_t r = 1; r <= s_; ++r) leftPart_[r] -= (r - 1) * ln[r];
-      screenEa_ = ea;
-    }
-    if (!edgeB && eb != screenEb_) {
-      lnRight_.resize(n);
-      above_.resize(n);
-      double* const ln = lnRight_.data();
-      const double* const yc = ycd_.data();
-      for (std::int32_t r = 1; r <= s_; ++r) ln[r] = screen::ScreenLog(yc[r] + eb);
-      RunningSums(ln, s_, true, above_.data());
-      screenEb_ = eb;
-    }
+    // right[r] = sum_{i>r} ln(e_i) - (s - r) ln(e_r), e_i = (1 - y_i) + e^v.
+    const double* const left = edgeA ? nullptr : PartsFor(true, ea);
+    const double* const right = edgeB ? nullptr : PartsFor(false, eb);
     double L = kMinusInf;
     if (edgeA) {
-      // The mode at a = X(1): the right part of r = 1 alone.
-      L = above_[1] - (s_ - 1) * lnRight_[1];
+      L = right[1];  // the mode at a = X(1)
     } else if (edgeB) {
-      L = leftPart_[s_];
+      L = left[s_];
     } else {
-      // right[r] = sum_{i>r} ln(e_i) - (s - r) ln(e_r), e_i = (1 - y_i) + e^v,
-      // joined with the left parts; the largest in four chains.
-      const double* const left = leftPart_.data();
-      const double* const above = above_.data();
-      const double* const ln = lnRight_.data();
+      // The largest joined part, in four chains.
       double m[4] = {kMinusInf, kMinusInf, kMinusInf, kMinusInf};
       std::int32_t r = 1;
       for (; r + 3 <= s_; r += 4)
         for (int c = 0; c < 4; ++c) {
-          const double v = left[r + c] + (above[r + c] - (s_ - (r + c)) * ln[r + c]);
+          const double v = left[r + c] + right[r + c];
           m[c] = v > m[c] ? v : m[c];
         }
       for (; r <= s_; ++r) {
-        const double v = left[r] + (above[r] - (s_ - r) * ln[r]);
+        const double v = left[r] + right[r];
         m[0] = v > m[0] ? v : m[0];
       }
       L = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
@@ -828,10 +896,14 @@ class Searcher {
   extended x1_ = 0, xs_ = 0, w_ = 0;
   std::vector<double> yd_;           // Y(i) in double, for screening
   std::vector<double> ycd_;          // (X(s) - x_i) / w in double: 1 - y_i without cancellation
-  std::vector<double> lnLeft_, lnRight_;  // scratch of ScreenAt
-  double screenEa_ = -1;                  // the e^u whose left parts lnLeft_ holds
-  double screenEb_ = -1;                  // the e^v whose logarithms lnRight_ holds
-  std::vector<double> leftPart_, above_;
+  // ScreenAt's parts for the last few values of each bound.
+  struct ScreenParts {
+    double key = -1;  // e^u or e^v (never -1)
+    std::uint64_t used = 0;
+    std::vector<double> part;
+  };
+  std::vector<ScreenParts> leftParts_, rightParts_;
+  std::uint64_t clock_ = 0;
   std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
   std::int32_t lastRunStart_ = 1;
   std::int32_t evaluations_ = 0;
