@@ -115,6 +115,10 @@ class Searcher {
   Candidate Exact(const Trial& t) {
     Candidate c;
     c.at = t;
+    // On a sample beyond the window's size the screening's scratch (32
+    // bytes a value) goes before the estimate's running sums are built, and
+    // those (about 110 bytes a value) go after it: neither stacks on the other.
+    ReleaseLargeScreening();
     try {
       c.A = LowerOf(t);
       c.B = UpperOf(t);
@@ -139,6 +143,7 @@ class Searcher {
       extended M = 0, N = 0, L = 0;
       if (t.side == Side::Inside) {
         g_.EstimateUnimodal(tri_, M, N, L);
+        g_.ReleaseLargeScratch();
         const auto first = std::lower_bound(g_.Z.begin() + 1, g_.Z.begin() + 1 + s_, M);
         c.R = static_cast<std::int32_t>(first - g_.Z.begin());
         c.M = Checked(Checked(width * M) + c.A);
@@ -158,9 +163,19 @@ class Searcher {
       c.LogLik = Checked(L - Checked(static_cast<extended>(s_) * Ln(width)));
       c.valid = true;
     } catch (const ArithmeticFault&) {
+      g_.ReleaseLargeScratch();
       c.valid = false;
     }
     return c;
+  }
+
+  // Gives back ScreenAt's scratch on a sample beyond the window's size (the
+  // next ScreenAt forms it again, the same values).
+  void ReleaseLargeScreening() {
+    if (s_ <= kMaxSampleSize) return;
+    for (auto* v : {&lnLeft_, &leftPart_, &lnRight_, &above_}) std::vector<double>().swap(*v);
+    screenEa_ = -1;
+    screenEb_ = -1;
   }
 
   // ---- Screening in double precision ----
