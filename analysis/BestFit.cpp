@@ -173,9 +173,8 @@ class Searcher {
   // next ScreenAt forms it again, the same values).
   void ReleaseLargeScreening() {
     if (s_ <= kMaxSampleSize) return;
-    for (auto* v : {&lnLeft_, &leftPart_, &lnRight_, &above_}) std::vector<double>().swap(*v);
-    screenEa_ = -1;
-    screenEb_ = -1;
+    for (auto* cache : {&leftParts_, &rightParts_})
+      for (ScreenParts& slot : *cache) slot = ScreenParts();
   }
 
   // ---- Screening in double precision ----
