@@ -157,8 +157,10 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
     for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dRight_, &value_, &bound_}) v->resize(n);
     // The running sums over the right logarithms want zeros past n.
     for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
-    sumLeft_.resize(n + 1);
-    magLeft_.resize(n + 1);
+    if (keepLeftSums_) {
+      sumLeft_.resize(n + 1);
+      magLeft_.resize(n + 1);
+    }
     split_.Reset(&Z[lo], n);
     // Equal neighbours give bitwise equal log products (the terms between
     // them are ln 1 = 0), so only the first index of a run can win.
@@ -191,14 +193,23 @@ void LowerBoundSums::SetLower(extended Lower) {
     }
     if (!spread.Narrow()) return;
   }
-  sumLeft_[0] = 0;
-  magLeft_[0] = 0;
+  // The running sums, kept as arrays only when asked for (the same
+  // additions either way).
+  double sum = 0, mag = 0;
+  if (keepLeftSums_) {
+    sumLeft_[0] = 0;
+    magLeft_[0] = 0;
+  }
   for (std::int32_t j = 0; j < n; ++j) {
     const double l = lnLeft_[j];
-    sumLeft_[j + 1] = sumLeft_[j] + l;
-    magLeft_[j + 1] = magLeft_[j] + std::fabs(l);
-    left_[j] = sumLeft_[j] - static_cast<double>(j) * l;
-    leftMag_[j] = magLeft_[j] + static_cast<double>(j) * std::fabs(l);
+    left_[j] = sum - static_cast<double>(j) * l;
+    leftMag_[j] = mag + static_cast<double>(j) * std::fabs(l);
+    sum = sum + l;
+    mag = mag + std::fabs(l);
+    if (keepLeftSums_) {
+      sumLeft_[j + 1] = sum;
+      magLeft_[j + 1] = mag;
+    }
   }
   screenable_ = true;
 }
@@ -218,27 +229,36 @@ extended LowerBoundSums::UpperBoundLimit() const {
       partner_[k] = (j < n && Z[lo_ + j] != Z[lo_ + k]) ? j : -1;
     }
   }
-  limitLow_.resize(n);
-  limitHigh_.resize(n);
-  screen::UpperLimitScreen(split_, lnLeft_.data(), partner_.data(), n, lo_, n, limitLow_.data(), limitHigh_.data());
+  // The pairs' bounds go into the per-candidate screening arrays (s doubles
+  // each) unless they hold a screening still to be read: the search asks for
+  // the limit right after setting a lower bound, when they hold none.
+  double* limitLow = value_.data();
+  double* limitHigh = bound_.data();
+  if (valuesValid_) {
+    limitLow_.resize(n);
+    limitHigh_.resize(n);
+    limitLow = limitLow_.data();
+    limitHigh = limitHigh_.data();
+  }
+  screen::UpperLimitScreen(split_, lnLeft_.data(), partner_.data(), n, lo_, n, limitLow, limitHigh);
   // Pairs the vector screening left open: bounds through log1p and expm1.
   for (std::int32_t k = 0; k + 1 < n; ++k)
-    if (partner_[k] >= 0 && limitHigh_[k] == std::numeric_limits<double>::infinity()) {
+    if (partner_[k] >= 0 && limitHigh[k] == std::numeric_limits<double>::infinity()) {
       double vlo = 0, vhi = 0;
       if (BoundPairLimit(g, lo_ + k, lo_ + partner_[k], n, lower_, vlo, vhi)) {
-        limitLow_[k] = vlo;
-        limitHigh_[k] = vhi;
+        limitLow[k] = vlo;
+        limitHigh[k] = vhi;
       }
     }
   double floor = -std::numeric_limits<double>::infinity();
-  for (std::int32_t k = 0; k + 1 < n; ++k) floor = std::max(floor, limitLow_[k]);
+  for (std::int32_t k = 0; k + 1 < n; ++k) floor = std::max(floor, limitLow[k]);
   // Pairs whose limit lies surely below another's cannot give the largest;
   // the others are formed as the plain loop forms them, in its order (so the
   // first fault, if any, is its first fault).
   bool found = false;
   extended best = 0;
   for (std::int32_t k = 0; k + 1 < n; ++k) {
-    if (partner_[k] < 0 || !(limitHigh_[k] >= floor)) continue;
+    if (partner_[k] < 0 || !(limitHigh[k] >= floor)) continue;
     const extended v = UpperLimitOfPair(g, lo_ + k, lo_ + partner_[k], n, lower_);
     if (!found || best < v) {
       best = v;
@@ -510,8 +530,7 @@ void LowerBoundSums::NarrowSum(std::int32_t j, extended& low, extended& high) co
   const extended sum = left + right;
   // The magnitudes, summed in double: within (n + 4) ud relative of their
   // sum.
-  const double mag = (magLeft_[j] + j * std::fabs(lnLeft_[j])) +
-                     (RightMagAbove(j) + (n - 1 - j) * std::fabs(lnRight_[j]));
+  const double mag = leftMag_[j] + (RightMagAbove(j) + (n - 1 - j) * std::fabs(lnRight_[j]));
   constexpr extended u = 0x1p-64L;
   const extended m = static_cast<extended>(mag) * (1 + 0x1p-30L + 2 * (static_cast<extended>(n) + 4) * screen::kUd);
   const extended slack =
@@ -762,6 +781,7 @@ void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
   z_ = z;
   s_ = s;
   screenable_ = false;
+  sums_.KeepLeftSums(true);  // MinLogM reads them
   sums_.Reset(z, 1, s, 0);
   if (s < 1 || !sums_.PrepareUpper(1)) return;
   // MinLogM also divides by the thresholds q = r / s, 1 - q in [1/s, 1].

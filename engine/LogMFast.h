@@ -105,7 +105,10 @@ class LowerBoundSums {
   const std::vector<double>& LeftLogs() const { return lnLeft_; }
   const std::vector<double>& RightLogs() const { return lnRight_; }
   // The running sums of LeftLogs() and of their magnitudes over 0..j-1,
-  // j = 0..hi - lo + 1.
+  // j = 0..hi - lo + 1: formed (by Reset and SetLower) only after
+  // KeepLeftSums(true), not kept otherwise (two arrays of s doubles that
+  // only the unit-interval sums read).
+  void KeepLeftSums(bool keep) { keepLeftSums_ = keep; }
   const std::vector<double>& LeftSums() const { return sumLeft_; }
   const std::vector<double>& LeftMagnitudes() const { return magLeft_; }
 
@@ -121,15 +124,18 @@ class LowerBoundSums {
   bool screenable_ = false;          // every Z[i] - Lower is in the screening range
   screen::SplitSample split_;        // Z[lo..hi] as pairs of doubles
   std::vector<double> lnLeft_;       // ln(Z[lo + j] - Lower), screening accuracy
-  std::vector<double> sumLeft_;      // sum of lnLeft_[0..j-1]
-  std::vector<double> magLeft_;      // sum of |lnLeft_[0..j-1]|
+  bool keepLeftSums_ = false;
+  std::vector<double> sumLeft_;      // sum of lnLeft_[0..j-1] (when kept)
+  std::vector<double> magLeft_;      // sum of |lnLeft_[0..j-1]| (when kept)
   std::vector<double> left_;         // sumLeft_[j] - j lnLeft_[j]: the left part of candidate j
   std::vector<double> leftMag_;      // magLeft_[j] + j |lnLeft_[j]|
   std::vector<double> penalty_;      // 0 where a run of equal values starts, -infinity elsewhere
   bool leftDistances_ = false;       // lnLeft_ came from the split values (DistanceLogs)
   mutable bool partners_ = false;    // partner_ is filled
   mutable std::vector<std::int32_t> partner_;  // first later offset with another value, or -1
-  mutable std::vector<double> limitLow_, limitHigh_;  // bounds on each pair's bracket limit
+  // Bounds on each pair's bracket limit, when value_ and bound_ hold a
+  // screening that must stay (UpperBoundLimit uses those otherwise).
+  mutable std::vector<double> limitLow_, limitHigh_;
   // For the last upper bound prepared:
   mutable bool prepared_ = false;
   mutable bool distances_ = false;   // dRight_ holds the distances
