@@ -363,6 +363,14 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
       e.exact = false;
       return e;
     }
+    // One left: it is the winner. Its value is formed only when a caller
+    // needs more than the narrowed bounds (MaxLogM).
+    if (open.size() == 1) {
+      e.R = lo_ + near[open[0]];
+      NarrowSum(near[open[0]], e.low, e.high);
+      e.exact = false;
+      return e;
+    }
     std::vector<std::int32_t> kept;
     for (const std::int32_t m : open) kept.push_back(near[m]);
     near = kept;
