@@ -45,6 +45,35 @@ inline double ScreenExp(double x) {
   return p * std::bit_cast<double>((ki + 1023) << 52);
 }
 
+// 1 - e^x for x <= 0, within 80 ud relative, without branches. For
+// x >= -1/2: -x (1 + x/2! + ... + x^15/16!), the series of e^x - 1 divided
+// by x cut after x^15/16! (relative error below 0.01 ud); by Horner's rule
+// with rounded coefficients the sum (at least 0.78) carries at most
+// 34 ud sum |c_k x^k| < 45 ud, i.e. 58 ud relative, and the product ud more.
+// Below -1/2: 1 - ScreenExp(x), e^x <= 0.61 within 4 ud relative, so
+// 1 - e^x >= 0.39 within 7.3 ud relative (the subtraction included).
+inline double ScreenOneMinusExp(double x) {
+  double p = 1.0 / 20922789888000;  // 1/16!
+  p = p * x + 1.0 / 1307674368000;
+  p = p * x + 1.0 / 87178291200;
+  p = p * x + 1.0 / 6227020800;
+  p = p * x + 1.0 / 479001600;
+  p = p * x + 1.0 / 39916800;
+  p = p * x + 1.0 / 3628800;
+  p = p * x + 1.0 / 362880;
+  p = p * x + 1.0 / 40320;
+  p = p * x + 1.0 / 5040;
+  p = p * x + 1.0 / 720;
+  p = p * x + 1.0 / 120;
+  p = p * x + 1.0 / 24;
+  p = p * x + 1.0 / 6;
+  p = p * x + 0.5;
+  p = p * x + 1;
+  const double small = -x * p;
+  const double large = 1 - ScreenExp(std::max(x, -708.0));
+  return x >= -0.5 ? small : large;
+}
+
 template <bool Above>
 OSTREVY_VECTOR_CLONES bool DistanceLogsT(const double* __restrict zh, const double* __restrict zl, std::int32_t n,
                                          double th, double tl, double* __restrict d, double* __restrict l) {
@@ -408,14 +437,16 @@ OSTREVY_VECTOR_CLONES void UpperLimitScreenV(const double* __restrict zh, const 
     const double ex = 2 * (1.01 * p * er + 2 * ud * std::fabs(x) + 1.01 * p * (3.01 * u + 2 * u * std::fabs(lnr)) +
                            2 * u * std::fabs(x));
     const double xlo = x - ex, xhi = x + ex;
-    // d = e^x in [dlo, dhi], for the exact d and for expl's (within 2 u).
-    const double elo = ScreenExp(std::max(xlo, -708.0)), ehi = ScreenExp(std::min(std::max(xhi, -708.0), 0.0));
-    const double dlo = (xlo < -708 ? 0.0 : 1.0) * (elo * (1 - 10 * ud));
-    const double dhi = std::max(ehi * (1 + 10 * ud), 0x1p-1000);
-    const double om = 1 - dhi;
+    // 1 - d in [om, omHi], for the exact d = e^x and for expl's (within 2 u
+    // relative, so 1 - d within 2 u absolute of 1 - e^x): 1 - e^x falls as
+    // x rises and is formed within 80 ud relative (ScreenOneMinusExp), so
+    // close to 0 too, where 1 - d is small (a far below the sample).
+    const double xh = std::min(xhi, 0.0);
+    const double om = ScreenOneMinusExp(xh) * (1 - 82 * ud) - 2.1 * u;
+    const double omHi = ScreenOneMinusExp(std::min(xlo, xh)) * (1 + 82 * ud) + 2.1 * u;
     // v = (z_j - d z_k) / (1 - d) = z_k + (z_j - z_k) / (1 - d) rises with d.
     const double delta = (zh[j] - zh[k]) + (zl[j] - zl[k]);
-    const double qlo = delta / (1 - dlo), qhi = delta / om;
+    const double qlo = delta / omHi, qhi = delta / om;
     const double base = zh[k];
     const double vmag = std::fabs(base) + std::fabs(qhi);
     // This evaluation: delta within 2 ud relative and 2 ud^2 (|zh_j| + |zh_k|),
@@ -428,7 +459,7 @@ OSTREVY_VECTOR_CLONES void UpperLimitScreenV(const double* __restrict zh, const 
     const double lo = (base + qlo) - w, hi = (base + qhi) + w;
     // Sure when x < 0, 1 - d is not tiny, the pair differs and the bounds are
     // ordinary numbers (NaN fails every test).
-    const double unsure = (xhi < 0 ? 0.0 : 1.0) + (om >= 0x1p-20 ? 0.0 : 1.0) + (delta > 0 ? 0.0 : 1.0) +
+    const double unsure = (xhi < 0 ? 0.0 : 1.0) + (om >= 0x1p-900 ? 0.0 : 1.0) + (delta > 0 ? 0.0 : 1.0) +
                           (std::fabs(lo) <= 0x1p1000 ? 0.0 : 1.0) + (std::fabs(hi) <= 0x1p1000 ? 0.0 : 1.0);
     vlo[k] = has == 0 && unsure == 0 ? lo : -inf;
     vhi[k] = has == 0 ? (unsure == 0 ? hi : inf) : -inf;

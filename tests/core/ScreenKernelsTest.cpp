@@ -158,5 +158,44 @@ TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
   EXPECT_GT(sure, limits / 2);
 }
 
+// Far below a two-sided exponential sample 1 - d is small for every pair;
+// the vector screening still bounds nearly all of them, and its bounds hold
+// the limits formed in extended.
+TEST(ScreenKernels, BracketLimitBoundsHoldFarBelowTheSample) {
+  const Sample z = test::DrawSorted(2000, 31, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Engine g = EngineOn(z);
+  const std::int32_t s = g.SampleSize;
+  const StandardisedSample Z = g.Standardised();
+  const extended w = Z[s] - Z[1];
+  screen::SplitSample split;
+  split.Reset(&Z[1], s);
+  std::vector<std::int32_t> partner(s, -1);
+  for (int k = 0; k < s; ++k)
+    for (int j = k + 1; j < s; ++j)
+      if (Z[j + 1] != Z[k + 1]) {
+        partner[k] = j;
+        break;
+      }
+  for (const extended far : {extended(1), extended(30), extended(300), extended(3000), extended(1e6)}) {
+    const extended a = Z[1] - far * w;
+    SCOPED_TRACE("a = z1 - " + std::to_string(static_cast<double>(far)) + " w");
+    LowerBoundSums sums(Z, 1, s, a);
+    ASSERT_TRUE(sums.screenable());
+    std::vector<double> lo(s), hi(s);
+    screen::UpperLimitScreen(split, sums.LeftLogs().data(), partner.data(), s, 1, s, lo.data(), hi.data());
+    int pairs = 0, sure = 0;
+    for (int k = 0; k + 1 < s; ++k) {
+      if (partner[k] < 0) continue;
+      const extended v = UpperLimitOfPair(Z, k + 1, partner[k] + 1, s, a);
+      ASSERT_LE(lo[k], v) << "k = " << k;
+      ASSERT_GE(hi[k], v) << "k = " << k;
+      ++pairs;
+      if (std::isfinite(hi[k])) ++sure;
+    }
+    EXPECT_GT(sure, pairs * 99 / 100);
+    EXPECT_EQ(sums.UpperBoundLimit(), g.UpperBoundLimit(1, s, a));
+  }
+}
+
 }  // namespace
 }  // namespace ostrevy
