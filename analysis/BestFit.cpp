@@ -112,7 +112,19 @@ class Searcher {
     return (t.side == Side::EdgeB || t.side == Side::Corner) ? xs_ : Checked(xs_ + Checked(w_ * Exp(t.v)));
   }
 
+  // The fixed-bounds estimate at a trial, kept for the trials evaluated
+  // last: the Newton steps after the compass often return to a point already
+  // evaluated (the same operations give the same fit).
   Candidate Exact(const Trial& t) {
+    for (const Candidate& kept : exactKept_)
+      if (kept.at.side == t.side && kept.at.u == t.u && kept.at.v == t.v) return kept;
+    Candidate c = Evaluated(t);
+    if (exactKept_.size() == kExactKept) exactKept_.erase(exactKept_.begin());
+    exactKept_.push_back(c);
+    return c;
+  }
+
+  Candidate Evaluated(const Trial& t) {
     Candidate c;
     c.at = t;
     // On a sample beyond the window's size the screening's scratch (32
@@ -276,123 +288,145 @@ class Searcher {
   };
 
   // The profile on the grid with its edges; returns its best local maxima.
+  //
+  // The grid is first formed with the screening logarithm, each value with a
+  // rigorous bound on its distance to the value the library logarithm gives
+  // (Slack). A point that a neighbour surely beats is no local maximum; only
+  // the others and the neighbours that might beat them are formed with the
+  // library logarithm, in the same operations as before, and decide. So the
+  // maxima and their values are those of the grid formed whole, bit for bit,
+  // while most grid lines take only the vectorised logarithm.
   std::vector<GridPoint> ScreenGrid() {
     const int n = static_cast<int>(std::lround((kGridHigh - kGridLow) / kGridStep)) + 1;
     const int size = n + 1;
-    std::vector<double> grid(static_cast<std::size_t>(size) * size, kMinusInf);
-    if (s_ > kGridWholeSamples) {
-      ChunkedGrid(size, grid);
-    } else {
-      WholeGrid(size, grid);
-    }
-    return MaximaOf(size, grid);
-  }
-
-  // The grid's values with every grid line's parts held whole (s values a
-  // line).
-  void WholeGrid(int size, std::vector<double>& grid) const {
-    const auto gap = GridGap;
-    const std::int32_t blocks = BlocksOf(s_);
-    std::vector<std::vector<double>> rights(static_cast<std::size_t>(size));
-    std::vector<double> rightMaxima(static_cast<std::size_t>(size) * blocks);
-    for (int j = 0; j < size; ++j) {
-      RightParts(j == 0 ? 1.0 : 1.0 + std::exp(gap(j)), rights[j]);
-      BlockMaxima(rights[j].data() + 1, s_, &rightMaxima[static_cast<std::size_t>(j) * blocks]);
-    }
-    std::vector<double> left, leftMaxima(static_cast<std::size_t>(blocks));
-    for (int i = 0; i < size; ++i) {
-      const double a = i == 0 ? 0.0 : -std::exp(gap(i));
-      LeftParts(a, left);
-      BlockMaxima(left.data() + 1, s_, leftMaxima.data());
+    const std::size_t points = static_cast<std::size_t>(size) * size;
+    std::vector<double> value(points, kMinusInf), slack(points, 0);
+    ScreenedGrid(size, value, slack);
+    value[0] = tri_ ? kMinusInf : 0;  // the uniform on [X(1), X(s)]: the one value known exactly
+    slack[0] = 0;
+    const auto at = [size](int i, int j) { return static_cast<std::size_t>(i) * size + j; };
+    std::vector<char> possible(points, 0), need(points, 0);
+    for (int i = 0; i < size; ++i)
       for (int j = 0; j < size; ++j) {
-        const double b = j == 0 ? 1.0 : 1.0 + std::exp(gap(j));
-        const std::vector<double>& right = rights[j];
-        double L = kMinusInf;
-        if (i == 0 && j == 0) {
-          if (!tri_) grid[0] = 0;  // the uniform on [X(1), X(s)]
-          continue;
-        }
-        if (i == 0) {
-          L = right[1];  // the mode at a = X(1)
-        } else if (j == 0) {
-          L = left[s_];  // the mode at b = X(s)
-        } else {
-          L = LargestJoined(left.data() + 1, right.data() + 1, s_, leftMaxima.data(),
-                            &rightMaxima[static_cast<std::size_t>(j) * blocks], kMinusInf);
-        }
-        grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
+        const std::size_t p = at(i, j);
+        const double high = value[p] + slack[p], low = value[p] - slack[p];
+        bool beaten = false;
+        for (int di = -1; di <= 1 && !beaten; ++di)
+          for (int dj = -1; dj <= 1 && !beaten; ++dj) {
+            const int ii = i + di, jj = j + dj;
+            if ((di == 0 && dj == 0) || ii < 0 || jj < 0 || ii >= size || jj >= size) continue;
+            const std::size_t q = at(ii, jj);
+            beaten = value[q] - slack[q] > high;
+          }
+        if (beaten) continue;
+        possible[p] = need[p] = 1;
+        for (int di = -1; di <= 1; ++di)
+          for (int dj = -1; dj <= 1; ++dj) {
+            const int ii = i + di, jj = j + dj;
+            if ((di == 0 && dj == 0) || ii < 0 || jj < 0 || ii >= size || jj >= size) continue;
+            const std::size_t q = at(ii, jj);
+            if (!(value[q] + slack[q] < low)) need[q] = 1;
+          }
       }
-    }
+    // Exact values where needed; elsewhere -infinity, below every point
+    // that it neighbours and that might be a maximum.
+    std::vector<double> grid(points, kMinusInf);
+    ExactGrid(size, need, grid);
+    return MaximaOf(size, grid, possible);
   }
 
-  // The same values, bit for bit, in memory of a chunk of values a grid line:
-  // the same logarithms, running sums and additions in the same order as
-  // LeftParts, RightParts and LargestJoined, chunk by chunk from the top (the
-  // right parts' order), each line's left sum resumed from where a first pass
-  // left it at the chunk's start.
-  void ChunkedGrid(int size, std::vector<double>& grid) const {
+  // The grid's values where `need` asks, bit for bit as the grid formed whole
+  // (left parts as LeftParts, right parts as RightParts, joined as
+  // LargestJoined), in memory of a chunk of values a grid line needed: the
+  // chunks from the top (the right parts' order), each line's left sum
+  // resumed from where a first pass left it at the chunk's start. Samples up
+  // to kGridWholeSamples values take one chunk.
+  void ExactGrid(int size, const std::vector<char>& need, std::vector<double>& grid) const {
     const auto gap = GridGap;
     const int lines = size - 1;  // grid lines k = 1..size-1 on each side
+    const auto at = [size](int i, int j) { return static_cast<std::size_t>(i) * size + j; };
+    // The lines needed on each side (index k - 1 for grid line k).
+    std::vector<int> leftLines, rightLines;
+    std::vector<int> leftSlot(static_cast<std::size_t>(lines), -1), rightSlot(static_cast<std::size_t>(lines), -1);
+    for (int k = 1; k < size; ++k) {
+      bool left = false, right = false;
+      for (int m = 0; m < size; ++m) {
+        left = left || need[at(k, m)];
+        right = right || need[at(m, k)];
+      }
+      if (left) {
+        leftSlot[k - 1] = static_cast<int>(leftLines.size());
+        leftLines.push_back(k - 1);
+      }
+      if (right) {
+        rightSlot[k - 1] = static_cast<int>(rightLines.size());
+        rightLines.push_back(k - 1);
+      }
+    }
     std::vector<double> as(static_cast<std::size_t>(lines)), bs(static_cast<std::size_t>(lines));
     for (int k = 1; k < size; ++k) {
       as[k - 1] = -std::exp(gap(k));
       bs[k - 1] = 1.0 + std::exp(gap(k));
     }
-    const std::int32_t chunk = kGridChunk;
+    const std::int32_t chunk = s_ > kGridWholeSamples ? kGridChunk : s_;
     const std::int32_t chunks = (s_ + chunk - 1) / chunk;
+    const std::size_t nl = leftLines.size(), nr = rightLines.size();
     // The left running sum of each line at the start of each chunk.
-    std::vector<double> resume(static_cast<std::size_t>(lines) * chunks);
-    for (int i = 0; i < lines; ++i) {
-      double sum = 0;
-      for (std::int32_t r = 1; r <= s_; ++r) {
-        if ((r - 1) % chunk == 0) resume[static_cast<std::size_t>(i) * chunks + (r - 1) / chunk] = sum;
-        sum += std::log(yd_[r] - as[i]);
+    std::vector<double> resume(nl * chunks, 0);
+    if (chunks > 1)
+      for (std::size_t u = 0; u < nl; ++u) {
+        const double a = as[leftLines[u]];
+        double sum = 0;
+        for (std::int32_t r = 1; r <= s_; ++r) {
+          if ((r - 1) % chunk == 0) resume[u * chunks + (r - 1) / chunk] = sum;
+          sum += std::log(yd_[r] - a);
+        }
       }
-    }
-    std::vector<double> largest(static_cast<std::size_t>(lines) * lines, kMinusInf);
-    std::vector<double> leftTop(static_cast<std::size_t>(lines)), rightBottom(static_cast<std::size_t>(lines));
-    std::vector<double> suffix(static_cast<std::size_t>(lines), 0);
-    std::vector<double> lefts(static_cast<std::size_t>(lines) * chunk), rights(static_cast<std::size_t>(lines) * chunk);
+    // The pairs of inside points needed.
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 1; i < size; ++i)
+      for (int j = 1; j < size; ++j)
+        if (need[at(i, j)]) pairs.emplace_back(leftSlot[i - 1], rightSlot[j - 1]);
+    std::vector<double> largest(pairs.size(), kMinusInf);
+    std::vector<double> leftTop(nl), rightBottom(nr);
+    std::vector<double> suffix(nr, 0);
+    std::vector<double> lefts(nl * chunk), rights(nr * chunk);
     const std::int32_t blocks = BlocksOf(chunk);
-    std::vector<double> leftMaxima(static_cast<std::size_t>(lines) * blocks),
-        rightMaxima(static_cast<std::size_t>(lines) * blocks);
+    std::vector<double> leftMaxima(nl * blocks), rightMaxima(nr * blocks);
     for (std::int32_t c = chunks - 1; c >= 0; --c) {
       const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
-      for (int j = 0; j < lines; ++j) {
-        double* const right = &rights[static_cast<std::size_t>(j) * chunk] - lo;
-        double sum = suffix[j];
+      for (std::size_t u = 0; u < nr; ++u) {
+        const double b = bs[rightLines[u]];
+        double* const right = &rights[u * chunk] - lo;
+        double sum = suffix[u];
         for (std::int32_t r = hi; r >= lo; --r) {
-          const double l = std::log(bs[j] - yd_[r]);
+          const double l = std::log(b - yd_[r]);
           right[r] = r == s_ ? 0 : sum - (s_ - r) * l;
           sum += l;
         }
-        suffix[j] = sum;
-        if (lo == 1) rightBottom[j] = right[1];
+        suffix[u] = sum;
+        if (lo == 1) rightBottom[u] = right[1];
+        BlockMaxima(&rights[u * chunk], n, &rightMaxima[u * blocks]);
       }
-      for (int i = 0; i < lines; ++i) {
-        double* const left = &lefts[static_cast<std::size_t>(i) * chunk] - lo;
-        double sum = resume[static_cast<std::size_t>(i) * chunks + c];
+      for (std::size_t u = 0; u < nl; ++u) {
+        const double a = as[leftLines[u]];
+        double* const left = &lefts[u * chunk] - lo;
+        double sum = resume[u * chunks + c];
         for (std::int32_t r = lo; r <= hi; ++r) {
-          const double l = std::log(yd_[r] - as[i]);
+          const double l = std::log(yd_[r] - a);
           left[r] = r == 1 ? 0 : sum - (r - 1) * l;
           sum += l;
         }
-        if (hi == s_) leftTop[i] = left[s_];
+        if (hi == s_) leftTop[u] = left[s_];
+        BlockMaxima(&lefts[u * chunk], n, &leftMaxima[u * blocks]);
       }
-      for (int k = 0; k < lines; ++k) {
-        BlockMaxima(&lefts[static_cast<std::size_t>(k) * chunk], n, &leftMaxima[static_cast<std::size_t>(k) * blocks]);
-        BlockMaxima(&rights[static_cast<std::size_t>(k) * chunk], n, &rightMaxima[static_cast<std::size_t>(k) * blocks]);
-      }
-      for (int i = 0; i < lines; ++i) {
-        const double* const left = &lefts[static_cast<std::size_t>(i) * chunk];
-        for (int j = 0; j < lines; ++j) {
-          double& L = largest[static_cast<std::size_t>(i) * lines + j];
-          L = LargestJoined(left, &rights[static_cast<std::size_t>(j) * chunk], n,
-                            &leftMaxima[static_cast<std::size_t>(i) * blocks],
-                            &rightMaxima[static_cast<std::size_t>(j) * blocks], L);
-        }
+      for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::size_t u = static_cast<std::size_t>(pairs[k].first), v = static_cast<std::size_t>(pairs[k].second);
+        largest[k] = LargestJoined(&lefts[u * chunk], &rights[v * chunk], n, &leftMaxima[u * blocks],
+                                   &rightMaxima[v * blocks], largest[k]);
       }
     }
+    std::size_t k = 0;
     for (int i = 0; i < size; ++i) {
       const double a = i == 0 ? 0.0 : as[i - 1];
       for (int j = 0; j < size; ++j) {
@@ -401,19 +435,178 @@ class Searcher {
           if (!tri_) grid[0] = 0;  // the uniform on [X(1), X(s)]
           continue;
         }
-        const double L = i == 0 ? rightBottom[j - 1]
-                         : j == 0 ? leftTop[i - 1]
-                                  : largest[static_cast<std::size_t>(i - 1) * lines + (j - 1)];
-        grid[static_cast<std::size_t>(i) * size + j] = ModelValue(L, b - a);
+        if (i > 0 && j > 0 && need[at(i, j)]) {
+          grid[at(i, j)] = ModelValue(largest[k++], b - a);
+        } else if (need[at(i, j)]) {
+          const double L = i == 0 ? rightBottom[rightSlot[j - 1]] : leftTop[leftSlot[i - 1]];
+          grid[at(i, j)] = ModelValue(L, b - a);
+        }
       }
     }
   }
 
+  // The grid formed with the screening logarithm (the same distances, the
+  // same sums in the same order), and for each value a bound on its distance
+  // to the value ExactGrid forms.
+  void ScreenedGrid(int size, std::vector<double>& value, std::vector<double>& slack) const {
+    const auto gap = GridGap;
+    const int lines = size - 1;
+    const auto at = [size](int i, int j) { return static_cast<std::size_t>(i) * size + j; };
+    std::vector<double> es(static_cast<std::size_t>(lines)), as(static_cast<std::size_t>(lines)),
+        bs(static_cast<std::size_t>(lines));
+    for (int k = 1; k < size; ++k) {
+      es[k - 1] = std::exp(gap(k));
+      as[k - 1] = -es[k - 1];
+      bs[k - 1] = 1.0 + es[k - 1];
+    }
+    const std::int32_t chunk = std::min(s_, kGridChunk);
+    const std::int32_t chunks = (s_ + chunk - 1) / chunk;
+    const std::size_t nl = static_cast<std::size_t>(lines);
+    std::vector<double> logs(static_cast<std::size_t>(chunk));
+    // Each line's left running sum at each chunk's start, and for every line
+    // the sum and the largest of the logarithms' magnitudes.
+    std::vector<double> resume(nl * chunks, 0);
+    std::vector<double> sumLeft(nl, 0), maxLeft(nl, 0), sumRight(nl, 0), maxRight(nl, 0);
+    for (std::size_t i = 0; i < nl; ++i) {
+      double sum = 0;
+      for (std::int32_t c = 0; c < chunks; ++c) {
+        const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
+        resume[i * chunks + c] = sum;
+        bestfit::ShiftedLogs(&yd_[lo], n, es[i], logs.data());
+        for (std::int32_t k = 0; k < n; ++k) {
+          sum += logs[k];
+          sumLeft[i] += std::fabs(logs[k]);
+          maxLeft[i] = std::max(maxLeft[i], std::fabs(logs[k]));
+        }
+      }
+    }
+    std::vector<double> largest(nl * nl, kMinusInf);
+    std::vector<double> leftTop(nl), rightBottom(nl), suffix(nl, 0);
+    std::vector<double> lefts(nl * chunk), rights(nl * chunk);
+    const std::int32_t blocks = BlocksOf(chunk);
+    std::vector<double> leftMaxima(nl * blocks), rightMaxima(nl * blocks);
+    for (std::int32_t c = chunks - 1; c >= 0; --c) {
+      const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
+      for (std::size_t j = 0; j < nl; ++j) {
+        double* const right = &rights[j * chunk];
+        bestfit::ReflectedLogs(&yd_[lo], n, bs[j], right);
+        double sum = suffix[j];
+        for (std::int32_t k = n - 1; k >= 0; --k) {
+          const std::int32_t r = lo + k;
+          const double l = right[k];
+          sumRight[j] += std::fabs(l);
+          maxRight[j] = std::max(maxRight[j], std::fabs(l));
+          right[k] = r == s_ ? 0 : sum - (s_ - r) * l;
+          sum += l;
+        }
+        suffix[j] = sum;
+        if (lo == 1) rightBottom[j] = right[0];
+        BlockMaxima(right, n, &rightMaxima[j * blocks]);
+      }
+      for (std::size_t i = 0; i < nl; ++i) {
+        double* const left = &lefts[i * chunk];
+        bestfit::ShiftedLogs(&yd_[lo], n, es[i], left);
+        double sum = resume[i * chunks + c];
+        for (std::int32_t k = 0; k < n; ++k) {
+          const std::int32_t r = lo + k;
+          const double l = left[k];
+          left[k] = r == 1 ? 0 : sum - (r - 1) * l;
+          sum += l;
+        }
+        if (hi == s_) leftTop[i] = left[n - 1];
+        BlockMaxima(left, n, &leftMaxima[i * blocks]);
+      }
+      for (std::size_t i = 0; i < nl; ++i)
+        for (std::size_t j = 0; j < nl; ++j) {
+          double& L = largest[i * nl + j];
+          L = LargestJoined(&lefts[i * chunk], &rights[j * chunk], n, &leftMaxima[i * blocks],
+                            &rightMaxima[j * blocks], L);
+        }
+    }
+    // A line's parts lie within PartSlack of those the library logarithm
+    // gives.
+    std::vector<double> slackLeft(nl), slackRight(nl);
+    for (std::size_t k = 0; k < nl; ++k) {
+      slackLeft[k] = PartSlack(sumLeft[k], maxLeft[k]);
+      slackRight[k] = PartSlack(sumRight[k], maxRight[k]);
+    }
+    const double s = s_;
+    for (int i = 0; i < size; ++i)
+      for (int j = 0; j < size; ++j) {
+        if (i == 0 && j == 0) continue;
+        const double a = i == 0 ? 0.0 : as[i - 1];
+        const double b = j == 0 ? 1.0 : bs[j - 1];
+        double L = 0, slackL = 0;
+        if (i == 0) {
+          L = rightBottom[j - 1];
+          slackL = slackRight[j - 1];
+        } else if (j == 0) {
+          L = leftTop[i - 1];
+          slackL = slackLeft[i - 1];
+        } else {
+          L = largest[(i - 1) * nl + (j - 1)];
+          // The joining addition rounds in each version: each part is at
+          // most twice s times its largest logarithm.
+          slackL = slackLeft[i - 1] + slackRight[j - 1] +
+                   8 * kUd * s * (maxLeft[i - 1] + maxRight[j - 1] + 1);
+        }
+        value[at(i, j)] = ModelValue(L, b - a);
+        slack[at(i, j)] = ValueSlack(L, slackL, b - a, value[at(i, j)]);
+      }
+  }
+
+  static constexpr double kUd = 0x1p-53;
+
+  // A bound on the distance between a grid line's parts formed with the
+  // screening logarithm and with the library's, from the sum and the largest
+  // of the logarithms' magnitudes. Each logarithm lies within
+  // (1.6 + |ln x|) ud (screening) and 2 ud |ln x| (library, below one ulp) of
+  // ln x, so within delta = (2 + 3 M) ud of each other, M bounding every
+  // |ln x|; a part sums at most s of them and subtracts at most s times one
+  // (2 s delta in all); each version's running sum rounds by at most
+  // gamma_s times the sum of magnitudes, its product and subtraction by at
+  // most 3 ud s M.
+  double PartSlack(double sumMagnitudes, double largest) const {
+    const double s = s_;
+    const double M = largest * (1 + 1e-9) + 1e-9;
+    const double delta = (2 + 3 * M) * kUd;
+    const double gamma = 1.01 * s * kUd;
+    const double sum = sumMagnitudes + s * delta;
+    return 2 * (2 * s * delta + 2 * gamma * sum + 8 * kUd * s * M);
+  }
+
+  // A bound on the distance between ModelValue(L) and ModelValue(L') for
+  // |L - L'| <= slackL, both formed in double: the log-likelihood's slope in
+  // L (1 for the triangular, n - 1 for the TSP, largest at the upper end) times
+  // slackL, and the rounding of both evaluations. Infinite where the TSP's n
+  // has no bound (L may reach 0).
+  double ValueSlack(double L, double slackL, double width, double v) const {
+    const double s = s_;
+    if (!std::isfinite(L) || !std::isfinite(v)) return std::numeric_limits<double>::infinity();
+    const double rest = std::fabs(s * std::log(width)) + std::fabs(v);
+    double out = 0;
+    if (tri_) {
+      out = slackL + 8 * kUd * (s * 0.6931471805599453 + std::fabs(L) + slackL + rest);
+    } else {
+      const double upper = L + slackL, lower = L - slackL;
+      if (!(upper < 0)) return std::numeric_limits<double>::infinity();
+      const double nHigh = -s / upper, nLow = -s / lower;
+      const double slope = std::max(0.0, nHigh - 1);
+      const double logs = std::max(std::fabs(std::log(nHigh)), std::fabs(std::log(nLow)));
+      out = slope * slackL + 8 * kUd * (s + s * logs + nHigh * (std::fabs(L) + slackL) + rest);
+    }
+    out = 2 * out + 1e-300;
+    return std::isfinite(out) ? out : std::numeric_limits<double>::infinity();
+  }
+
   // The grid's local maxima, best first, as many as the starts allowed.
-  std::vector<GridPoint> MaximaOf(int size, const std::vector<double>& grid) const {
+  // Only the points marked `possible` can be maxima; every neighbour of one
+  // that might beat it holds its value.
+  std::vector<GridPoint> MaximaOf(int size, const std::vector<double>& grid, const std::vector<char>& possible) const {
     std::vector<GridPoint> maxima;
     for (int i = 0; i < size; ++i) {
       for (int j = 0; j < size; ++j) {
+        if (!possible[static_cast<std::size_t>(i) * size + j]) continue;
         const double v = grid[static_cast<std::size_t>(i) * size + j];
         if (!std::isfinite(v)) continue;
         bool top = true;
@@ -921,6 +1114,8 @@ class Searcher {
   std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
   std::int32_t lastRunStart_ = 1;
   std::int32_t evaluations_ = 0;
+  static constexpr std::size_t kExactKept = 8;
+  std::vector<Candidate> exactKept_;  // the last trials Exact evaluated
 };
 
 // Trims trailing zeros of a fixed-notation text (keeps one decimal).
