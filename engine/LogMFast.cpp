@@ -154,7 +154,7 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
   const std::int32_t n = hi - lo + 1;
   if (n > 0) {
     const StandardisedSample Z = z;
-    for (auto* v : {&lnLeft_, &left_, &leftMag_, &penalty_, &dRight_, &value_, &bound_}) v->resize(n);
+    for (auto* v : {&lnLeft_, &left_, &leftMag_, &dRight_, &value_, &bound_}) v->resize(n);
     // The running sums over the right logarithms want zeros past n.
     for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
     if (keepLeftSums_) {
@@ -163,9 +163,18 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
     }
     split_.Reset(&Z[lo], n);
     // Equal neighbours give bitwise equal log products (the terms between
-    // them are ln 1 = 0), so only the first index of a run can win.
-    for (std::int32_t j = 0; j < n; ++j)
-      penalty_[j] = (j == 0 || Z[lo + j] != Z[lo + j - 1]) ? 0 : -std::numeric_limits<double>::infinity();
+    // them are ln 1 = 0), so only the first index of a run can win. The
+    // zeros are those of fresh storage (kept while no tie was written).
+    if (penaltyTies_ || penalty_.size() != static_cast<std::size_t>(n)) {
+      ZeroedVector<double>().swap(penalty_);
+      penalty_.resize(n);
+    }
+    penaltyTies_ = false;
+    for (std::int32_t j = 1; j < n; ++j)
+      if (!(Z[lo + j] != Z[lo + j - 1])) {
+        penalty_[j] = -std::numeric_limits<double>::infinity();
+        penaltyTies_ = true;
+      }
   }
   SetLower(Lower);
 }

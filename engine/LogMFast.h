@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/NearTies.h"
 #include "engine/ScreenKernels.h"
 #include "engine/StandardisedSample.h"
+#include "engine/ZeroedStorage.h"
 #include "text/Extended.h"
 
 namespace ostrevy {
@@ -76,7 +78,7 @@ class LowerBoundSums {
   const std::vector<double>& ScreenValues() const { return value_; }
   const std::vector<double>& ScreenBounds() const { return bound_; }
   // 0 where a run of equal values starts (a candidate), -infinity elsewhere.
-  const std::vector<double>& Penalty() const { return penalty_; }
+  std::span<const double> Penalty() const { return penalty_; }
 
   // Whether the upper bound prepared last took the sums over the values far
   // below it from the tail model (see EncloseRange).
@@ -129,7 +131,10 @@ class LowerBoundSums {
   std::vector<double> magLeft_;      // sum of |lnLeft_[0..j-1]| (when kept)
   std::vector<double> left_;         // sumLeft_[j] - j lnLeft_[j]: the left part of candidate j
   std::vector<double> leftMag_;      // magLeft_[j] + j |lnLeft_[j]|
-  std::vector<double> penalty_;      // 0 where a run of equal values starts, -infinity elsewhere
+  // 0 where a run of equal values starts, -infinity elsewhere: written only
+  // where it is -infinity, so a sample without ties keeps no memory for it.
+  ZeroedVector<double> penalty_;
+  bool penaltyTies_ = false;         // penalty_ holds a -infinity
   bool leftDistances_ = false;       // lnLeft_ came from the split values (DistanceLogs)
   mutable bool partners_ = false;    // partner_ is filled
   mutable std::vector<std::int32_t> partner_;  // first later offset with another value, or -1

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/Faults.h"
@@ -201,7 +202,7 @@ class LowerBoundTrial {
   // the upper end plus twice both bounds falls below another's value at the
   // lower end less twice its bounds loses to it at every b of the bracket.
   Range ActiveRange(Range range) const {
-    const std::vector<double>& penalty = sums_.Penalty();
+    const std::span<const double> penalty = sums_.Penalty();
     double floor = -std::numeric_limits<double>::infinity();
     for (std::int32_t j = range.first; j <= range.last; ++j)
       floor = std::max(floor, (low_.value[j] - 2 * (low_.bound[j] + high_.bound[j])) + penalty[j]);

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/LogMFast.h"
+#include "engine/ZeroedStorage.h"
 #include "oracle/LiteralLogM.h"
 #include "support/TestSupport.h"
 
@@ -430,6 +432,42 @@ TEST(FixedTSP, LowerBoundSumsServeManyUpperBounds) {
         EXPECT_EQ(R, Rengine);
       }
     }
+  }
+}
+
+// One set of sums reset in turn on samples with and without ties, of equal
+// and of different sizes, keeps nothing of the sample before: each result is
+// that of sums built afresh, bit for bit.
+TEST(FixedTSP, ResetSumsGiveWhatFreshSumsGive) {
+  std::mt19937_64 rng(515);
+  LowerBoundSums reused;
+  const Shape shapes[] = {Shape::Ties, Shape::Uniform, Shape::Ties, Shape::Ties, Shape::Grid, Shape::Uniform};
+  for (const std::int32_t s : {300, 300, 40}) {
+    for (const Shape shape : shapes) {
+      const Sample z = Draw(rng, shape, s);
+      const Engine g = EngineOn(z);
+      reused.Reset(g.Standardised(), 1, s, 0);
+      const LowerBoundSums fresh(g.Standardised(), 1, s, 0);
+      std::int32_t R = -1, Rfresh = -1;
+      const extended v = reused.MaxLogM(1, R);
+      EXPECT_EQ(v, fresh.MaxLogM(1, Rfresh));
+      EXPECT_EQ(R, Rfresh);
+      const std::span<const double> penalty = reused.Penalty(), expected = fresh.Penalty();
+      ASSERT_TRUE(std::equal(penalty.begin(), penalty.end(), expected.begin(), expected.end()));
+    }
+  }
+}
+
+// Fresh zeroed storage reads as zeros, small (calloc) or large (a mapping).
+TEST(FixedTSP, ZeroedStorageStartsAsZeros) {
+  for (const std::size_t n : {std::size_t{3}, std::size_t{1} << 18}) {
+    ZeroedVector<double> v(n);
+    ASSERT_EQ(v.size(), n);
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](double x) { return x == 0 && !std::signbit(x); }));
+    v[n - 1] = 2;
+    v.resize(n + 1);  // grows into fresh storage: the copy moves, the new slot is zero
+    EXPECT_EQ(v[n - 1], 2);
+    EXPECT_EQ(v[n], 0);
   }
 }
 
