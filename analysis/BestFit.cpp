@@ -34,7 +34,6 @@ constexpr double kStartBudget = 2e5;
 // exactly. Steps below kScreenedFloor would compare rounding noise.
 constexpr std::int32_t kExactCompassSamples = 500;
 constexpr extended kScreenedFloor = 0x1p-23L;
-constexpr std::int32_t kScreenSlotsSamples = 1 << 18;
 // Above this many values the grid is formed a chunk of kGridChunk values at
 // a time, so that its memory does not grow with the sample.
 constexpr std::int32_t kGridWholeSamples = 1 << 16;
@@ -87,11 +86,11 @@ class Searcher {
     // A round of compass steps that finds nothing better reads the parts of
     // u + step, u - step and u on the left, v, v + step and v - step on the
     // right, each more than once: with three kept a side it forms four new
-    // ones a round. Above kScreenSlotsSamples values each side keeps two
-    // (eight new ones a round), so that this memory stays that of four lines.
-    const std::size_t slots = s_ > kScreenSlotsSamples ? 2 : 3;
-    leftParts_.resize(slots);
-    rightParts_.resize(slots);
+    // ones a round (two kept would form eight). The six lines (48 bytes a
+    // value) are given back before every exact evaluation on large samples,
+    // whose running sums need more.
+    leftParts_.resize(3);
+    rightParts_.resize(3);
   }
 
   std::int32_t evaluations() const { return evaluations_; }
@@ -232,16 +231,9 @@ class Searcher {
   static constexpr std::int32_t kBlock = 32;
   static std::int32_t BlocksOf(std::int32_t n) { return (n + kBlock - 1) / kBlock; }
 
-  // out[k] = the largest of p[k kBlock ...] in its block of n values (NaN
-  // passed over, -infinity when none).
-  static void BlockMaxima(const double* p, std::int32_t n, double* out) {
-    for (std::int32_t b = 0, lo = 0; lo < n; ++b, lo += kBlock) {
-      const std::int32_t hi = std::min(n, lo + kBlock);
-      double m = kMinusInf;
-      for (std::int32_t k = lo; k < hi; ++k) m = p[k] > m ? p[k] : m;
-      out[b] = m;
-    }
-  }
+  // out[b] = the largest of p[k] in block b of the n values (NaN passed over,
+  // -infinity when none).
+  static void BlockMaxima(const double* p, std::int32_t n, double* out) { bestfit::BlockMaxima(p, n, kBlock, out); }
 
   // The largest of `start` and left[k] + right[k], k < n (NaN passed over),
   // from the block maxima of each: the block of the largest bound first, then
@@ -466,20 +458,17 @@ class Searcher {
     // Each line's left running sum at each chunk's start, and for every line
     // the sum and the largest of the logarithms' magnitudes.
     std::vector<double> resume(nl * chunks, 0);
-    std::vector<double> sumLeft(nl, 0), maxLeft(nl, 0), sumRight(nl, 0), maxRight(nl, 0);
-    for (std::size_t i = 0; i < nl; ++i) {
-      double sum = 0;
-      for (std::int32_t c = 0; c < chunks; ++c) {
-        const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
-        resume[i * chunks + c] = sum;
-        bestfit::ShiftedLogs(&yd_[lo], n, es[i], logs.data());
-        for (std::int32_t k = 0; k < n; ++k) {
-          sum += logs[k];
-          sumLeft[i] += std::fabs(logs[k]);
-          maxLeft[i] = std::max(maxLeft[i], std::fabs(logs[k]));
+    std::vector<double> magLeft(2 * nl, 0), magRight(2 * nl, 0);  // sum and largest of |ln d|, each line
+    if (chunks > 1)
+      for (std::size_t i = 0; i < nl; ++i) {
+        double sum = 0;
+        for (std::int32_t c = 0; c < chunks; ++c) {
+          const std::int32_t lo = 1 + c * chunk, hi = std::min(s_, (c + 1) * chunk), n = hi - lo + 1;
+          resume[i * chunks + c] = sum;
+          bestfit::ShiftedLogs(&yd_[lo], n, es[i], logs.data());
+          sum += bestfit::SumOf(logs.data(), n);
         }
       }
-    }
     std::vector<double> largest(nl * nl, kMinusInf);
     std::vector<double> leftTop(nl), rightBottom(nl), suffix(nl, 0);
     std::vector<double> lefts(nl * chunk), rights(nl * chunk);
@@ -490,29 +479,16 @@ class Searcher {
       for (std::size_t j = 0; j < nl; ++j) {
         double* const right = &rights[j * chunk];
         bestfit::ReflectedLogs(&yd_[lo], n, bs[j], right);
-        double sum = suffix[j];
-        for (std::int32_t k = n - 1; k >= 0; --k) {
-          const std::int32_t r = lo + k;
-          const double l = right[k];
-          sumRight[j] += std::fabs(l);
-          maxRight[j] = std::max(maxRight[j], std::fabs(l));
-          right[k] = r == s_ ? 0 : sum - (s_ - r) * l;
-          sum += l;
-        }
-        suffix[j] = sum;
+        bestfit::AddMagnitudes(right, n, &magRight[2 * j]);
+        suffix[j] = ScreenedChunkParts(right, n, lo, true, suffix[j]);
         if (lo == 1) rightBottom[j] = right[0];
         BlockMaxima(right, n, &rightMaxima[j * blocks]);
       }
       for (std::size_t i = 0; i < nl; ++i) {
         double* const left = &lefts[i * chunk];
         bestfit::ShiftedLogs(&yd_[lo], n, es[i], left);
-        double sum = resume[i * chunks + c];
-        for (std::int32_t k = 0; k < n; ++k) {
-          const std::int32_t r = lo + k;
-          const double l = left[k];
-          left[k] = r == 1 ? 0 : sum - (r - 1) * l;
-          sum += l;
-        }
+        bestfit::AddMagnitudes(left, n, &magLeft[2 * i]);
+        ScreenedChunkParts(left, n, lo, false, resume[i * chunks + c]);
         if (hi == s_) leftTop[i] = left[n - 1];
         BlockMaxima(left, n, &leftMaxima[i * blocks]);
       }
@@ -525,10 +501,12 @@ class Searcher {
     }
     // A line's parts lie within PartSlack of those the library logarithm
     // gives.
-    std::vector<double> slackLeft(nl), slackRight(nl);
+    std::vector<double> slackLeft(nl), slackRight(nl), maxLeft(nl), maxRight(nl);
     for (std::size_t k = 0; k < nl; ++k) {
-      slackLeft[k] = PartSlack(sumLeft[k], maxLeft[k]);
-      slackRight[k] = PartSlack(sumRight[k], maxRight[k]);
+      maxLeft[k] = magLeft[2 * k + 1];
+      maxRight[k] = magRight[2 * k + 1];
+      slackLeft[k] = PartSlack(magLeft[2 * k], maxLeft[k]);
+      slackRight[k] = PartSlack(magRight[2 * k], maxRight[k]);
     }
     const double s = s_;
     for (int i = 0; i < size; ++i)
@@ -553,6 +531,39 @@ class Searcher {
         value[at(i, j)] = ModelValue(L, b - a);
         slack[at(i, j)] = ValueSlack(L, slackL, b - a, value[at(i, j)]);
       }
+  }
+
+  // A chunk of a screened grid line in place: p[k] holds ln d at r = lo + k
+  // and becomes (base + the sum of the logarithms below r) - (r - 1) ln d_r,
+  // or for the right parts (above) (base + the sum above r) - (s - r) ln d_r.
+  // The sums run in four chains (any order of a sum keeps within its
+  // rounding bound). Returns base plus the sum of the chunk's logarithms.
+  double ScreenedChunkParts(double* p, std::int32_t n, std::int32_t lo, bool above, double base) const {
+    const std::int32_t q = (n + 3) / 4;
+    std::int32_t count[4];
+    for (int c = 0; c < 4; ++c) count[c] = std::clamp(n - c * q, 0, q);
+    const auto position = [&](int c, std::int32_t k) { return above ? n - 1 - (c * q + k) : c * q + k; };
+    double total[4] = {0, 0, 0, 0};
+    for (std::int32_t k = 0; k < count[3]; ++k)
+      for (int c = 0; c < 4; ++c) total[c] += p[position(c, k)];
+    for (int c = 0; c < 3; ++c)
+      for (std::int32_t k = count[3]; k < count[c]; ++k) total[c] += p[position(c, k)];
+    double offset[4];
+    offset[0] = base;
+    for (int c = 1; c < 4; ++c) offset[c] = offset[c - 1] + total[c - 1];
+    double partial[4] = {0, 0, 0, 0};
+    const auto finish = [&](int c, std::int32_t k) {
+      const std::int32_t i = position(c, k);
+      const std::int32_t r = lo + i;
+      const double l = p[i];
+      p[i] = (offset[c] + partial[c]) - (above ? s_ - r : r - 1) * l;
+      partial[c] += l;
+    };
+    for (std::int32_t k = 0; k < count[3]; ++k)
+      for (int c = 0; c < 4; ++c) finish(c, k);
+    for (int c = 0; c < 3; ++c)
+      for (std::int32_t k = count[3]; k < count[c]; ++k) finish(c, k);
+    return offset[3] + total[3];
   }
 
   static constexpr double kUd = 0x1p-53;
@@ -930,19 +941,7 @@ class Searcher {
     } else if (edgeB) {
       L = left[s_];
     } else {
-      // The largest joined part, in four chains.
-      double m[4] = {kMinusInf, kMinusInf, kMinusInf, kMinusInf};
-      std::int32_t r = 1;
-      for (; r + 3 <= s_; r += 4)
-        for (int c = 0; c < 4; ++c) {
-          const double v = left[r + c] + right[r + c];
-          m[c] = v > m[c] ? v : m[c];
-        }
-      for (; r <= s_; ++r) {
-        const double v = left[r] + right[r];
-        m[0] = v > m[0] ? v : m[0];
-      }
-      L = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+      L = bestfit::LargestSum(left + 1, right + 1, s_);
     }
     if (!std::isfinite(L)) return kMinusInf;
     const double value = ModelValue(L, 1.0 + ea + eb) - s_ * std::log(static_cast<double>(w_));

@@ -11,4 +11,21 @@ void ShiftedLogs(const double* y, std::int32_t n, double e, double* out);
 // out[k] = screen::ScreenLog(b - y[k]), likewise.
 void ReflectedLogs(const double* y, std::int32_t n, double b, double* out);
 
+// The largest of a[k] + b[k], k in [0, n), NaN passed over; -infinity when
+// none. The largest of the same rounded sums, so the same value on every
+// build.
+double LargestSum(const double* a, const double* b, std::int32_t n);
+
+// out[b] = the largest of p[k], k in block b of `block` values ([b block,
+// min(n, (b + 1) block))), NaN passed over; -infinity when none.
+void BlockMaxima(const double* p, std::int32_t n, std::int32_t block, double* out);
+
+// The sum of p[k], k in [0, n), in eight chains (a screening's sum: any
+// order keeps within the usual bound of a sum's rounding).
+double SumOf(const double* p, std::int32_t n);
+
+// out[0] += the sum of |p[k]|, out[1] = the larger of out[1] and every |p[k]|
+// (eight chains, for error bounds).
+void AddMagnitudes(const double* p, std::int32_t n, double out[2]);
+
 }  // namespace ostrevy::bestfit
