@@ -347,6 +347,7 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   near.clear();
   for (std::int32_t j = first; j < n; ++j)
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
+  if (IsolateRelative(e)) return e;
   if (NarrowToOne(e)) return e;
 
   // Too many near-tied candidates to form each afresh: the differences
@@ -403,6 +404,122 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   e.low = e.high = best;
   e.exact = true;
   return e;
+}
+
+// Far from the sample every ln(z - a) is nearly the same, so the running
+// sums above carry rounding of the order of s^2 ud |ln(z - a)| and leave
+// near-tied candidates apart only by forming them in extended. Relative to
+// the logarithms at the first candidate j0 (L0 = l[j0], R0 = r[j0]), the
+// candidate j's value is
+//   V_j = sum_{i<j} (l_i - L0) - j (l_j - L0)
+//         + sum_{i>j} (r_i - R0) - (n - 1 - j) (r_j - R0),
+// in exact arithmetic the same as with the logarithms themselves (the
+// references cancel), while the terms are small. Its distance from the exact
+// log product P_j is at most
+//   the logarithms' errors (5 ud + ud |l| each, DistanceLogs):
+//     10 n ud + ud mag_j, mag_j their magnitudes as the first screening
+//     counted them (below 1.001 bound_[j] / BoundFactor(n));
+//   the differences rounded once (ud each) and their sums: the common parts
+//   below j0 and above the last candidate in eight chains
+//   ((count / 8 + 11) ud of their magnitudes, ShiftedSumAndMagnitude), the
+//   terms between the candidates one by one, two products and four
+//   additions: (span + 9) ud M_j, M_j the magnitudes of all the terms;
+// twice that is W_j (the rounding of the bound itself). The sum formed
+// afresh (LogProduct: quotients within 3.01 u relative, logl within 2 u of
+// each of its terms, which are all <= 0, added in order) lies within
+// lit_j = 3.02 n u + (1.01 n + 2) u |P_j| of P_j. The differences between
+// neighbours (LogProductDifferences over these candidates) lie within err
+// of P_m - P_j0, and from its steps err is at most
+//   1.01 (2 (2 n + 17) u T + 24 n u k + 2.03 u k T),  k = candidates - 1,
+// where T bounds the magnitudes of all its terms: each index's two quotient
+// logarithms are at most the spread of ln(z - a) and of ln(b - z) over the
+// sample (Dl, Dr), and the multiples of the thresholds' quotients add up to
+// at most n Dl and n Dr, so T <= 2.03 n (Dl + Dr) + 16 n u.
+// A candidate j ahead of every other k by P_j - P_k > 2 (lit + err) is then
+// the first largest sum formed afresh and the first largest difference, so
+// every later step (narrowed bounds, differences, sums formed afresh) would
+// name it too: it is the winner, and the enclosure holds its sum.
+bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
+  constexpr std::int32_t kSpan = 4096;  // beyond it the terms between the candidates cost too much
+  const auto& near = near_;
+  const std::int32_t n = hi_ - lo_ + 1;
+  if (near.size() < 2 || !leftDistances_ || !distances_ || !prepared_ || partial_) return false;
+  const std::int32_t j0 = near.front(), j1 = near.back();
+  if (j1 - j0 > kSpan) return false;
+  constexpr double ud = screen::kUd;
+  constexpr double u = 0x1p-64;
+  const double dn = n;
+  const double L0 = lnLeft_[j0], R0 = lnRight_[j0];
+  double cl = 0, cml = 0, cr = 0, cmr = 0;
+  screen::ShiftedSumAndMagnitude(lnLeft_.data(), j0, L0, cl, cml);
+  screen::ShiftedSumAndMagnitude(lnRight_.data() + j1 + 1, n - 1 - j1, R0, cr, cmr);
+  const double common = ((j0 / 8.0 + 11) * cml + ((n - 1 - j1) / 8.0 + 11) * cmr) * ud;
+  const std::size_t m = near.size();
+  auto& value = relValue_;
+  auto& bound = relBound_;
+  value.assign(m, 0);
+  bound.assign(m, 0);  // the magnitudes first, then the bounds
+  // The terms between the candidates: left ones upwards, right ones downwards.
+  double sum = 0, mag = 0;
+  std::size_t c = 0;
+  for (std::int32_t i = j0; i <= j1; ++i) {
+    if (i == near[c]) {
+      const double lam = lnLeft_[i] - L0;
+      value[c] = (cl + sum) - static_cast<double>(i) * lam;
+      bound[c] = (cml + mag) + static_cast<double>(i) * std::fabs(lam);
+      ++c;
+    }
+    const double lam = lnLeft_[i] - L0;
+    sum += lam;
+    mag += std::fabs(lam);
+  }
+  sum = 0;
+  mag = 0;
+  c = m;
+  for (std::int32_t i = j1; i >= j0; --i) {
+    if (c > 0 && i == near[c - 1]) {
+      --c;
+      const double rho = lnRight_[i] - R0;
+      const double above = static_cast<double>(n - 1 - i);
+      value[c] += (cr + sum) - above * rho;
+      bound[c] += (cmr + mag) + above * std::fabs(rho);
+    }
+    const double rho = lnRight_[i] - R0;
+    sum += rho;
+    mag += std::fabs(rho);
+  }
+  const double factor = BoundFactor(n);
+  const double span = j1 - j0;
+  double lit = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const double logs = 10 * dn * ud + 1.001 * ud * (bound_[near[k]] / factor);
+    const double w = 2 * (logs + 1.01 * ((span + 9) * ud * bound[k] + common));
+    bound[k] = w;
+    lit = std::max(lit, 3.02 * dn * u + (1.01 * dn + 2) * u * (std::fabs(value[k]) + w));
+  }
+  // The spreads of ln(z - a) and ln(b - z) over the sample, from the
+  // screening logarithms and their errors.
+  const double la = lnLeft_[0], lb = lnLeft_[n - 1], ra = lnRight_[0], rb = lnRight_[n - 1];
+  const double dl = (lb - la) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(la) + std::fabs(lb));
+  const double dr = (ra - rb) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(ra) + std::fabs(rb));
+  const double steps = static_cast<double>(m - 1);
+  const double T = 2.03 * dn * (std::max(dl, 0.0) + std::max(dr, 0.0)) + 16 * dn * u;
+  const double err = 1.01 * (2 * (2 * dn + 17) * u * T + 24 * dn * u * steps + 2.03 * u * steps * T);
+  const double margin = 2.02 * (lit + err);
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < m; ++k)
+    if (value[k] - bound[k] > value[best] - bound[best]) best = k;
+  const double floor = (value[best] - bound[best]) - margin;
+  if (!std::isfinite(floor)) return false;
+  for (std::size_t k = 0; k < m; ++k)
+    if (k != best && !(value[k] + bound[k] < floor)) return false;
+  e.R = lo_ + near[best];
+  const extended v = value[best];
+  const extended w = static_cast<extended>(bound[best]) + 2 * static_cast<extended>(lit);
+  e.low = v - w;
+  e.high = v + w;
+  e.exact = false;
+  return true;
 }
 
 bool LowerBoundSums::NarrowToOne(Enclosure& e) const {

@@ -213,6 +213,11 @@ class LowerBoundSums {
   // Narrows the candidates in near_ (when few) by NarrowSum; true, with e
   // set to the one left, when a single candidate remains.
   bool NarrowToOne(Enclosure& e) const;
+  // The candidates in near_ (from the screening at the prepared upper bound,
+  // every distance screened) compared in relative terms; true, with e set,
+  // when one of them wins by a margin that decides every later comparison.
+  bool IsolateRelative(Enclosure& e) const;
+  mutable std::vector<double> relValue_, relBound_;  // per candidate in near_
 };
 
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:

@@ -154,6 +154,24 @@ OSTREVY_VECTOR_CLONES void SumAndMagnitudeV(const double* __restrict x, std::int
   out[1] = m;
 }
 
+OSTREVY_VECTOR_CLONES void ShiftedSumV(const double* __restrict x, std::int32_t n, double shift, double out[2]) {
+  Lanes sum{}, mag{};
+  std::int32_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const Lanes v = Load(x + j) - shift;
+    sum += v;
+    mag += Abs(v);
+  }
+  double s = SumOf(sum), m = SumOf(mag);
+  for (; j < n; ++j) {
+    const double v = x[j] - shift;
+    s += v;
+    m += std::fabs(v);
+  }
+  out[0] = s;
+  out[1] = m;
+}
+
 OSTREVY_VECTOR_CLONES double CandidateValuesV(const double* __restrict left, const double* __restrict magLeft,
                                               const double* __restrict right, const double* __restrict magRight,
                                               const double* __restrict l, const double* __restrict penalty,
@@ -341,6 +359,13 @@ bool DistanceLogsFrom(const SplitSample& z, std::int32_t first, std::int32_t n, 
 void SumAndMagnitude(const double* x, std::int32_t n, double& sum, double& mag) {
   double out[2] = {0, 0};
   if (n > 0) SumAndMagnitudeV(x, n, out);
+  sum = out[0];
+  mag = out[1];
+}
+
+void ShiftedSumAndMagnitude(const double* x, std::int32_t n, double shift, double& sum, double& mag) {
+  double out[2] = {0, 0};
+  if (n > 0) ShiftedSumV(x, n, shift, out);
   sum = out[0];
   mag = out[1];
 }

@@ -45,6 +45,13 @@ bool DistanceLogsFrom(const SplitSample& z, std::int32_t first, std::int32_t n, 
 // (n - 1) ud sum |x| holds for the rounding of the first).
 void SumAndMagnitude(const double* x, std::int32_t n, double& sum, double& mag);
 
+// The sum of the differences x[j] - shift over j in [0, n), each rounded
+// once, and of their magnitudes. The differences are added in eight chains
+// (every eighth one), joined pairwise, and the last n mod 8 one by one, so
+// the rounding of either sum lies within (n / 8 + 10) ud of the sum of the
+// magnitudes of the rounded differences, to first order.
+void ShiftedSumAndMagnitude(const double* x, std::int32_t n, double shift, double& sum, double& mag);
+
 // Room for n values as SuffixSums needs it: a multiple of 8.
 std::int32_t Padded(std::int32_t n);
 

@@ -86,6 +86,30 @@ TEST(ScreenKernels, DistanceLogsRefuseWhatTheyCannotBound) {
   EXPECT_FALSE(split.exact);
 }
 
+// Sums of differences from a reference close to every value (logarithms far
+// from the sample): within (n / 8 + 10) ud of the magnitudes of the rounded
+// differences, for lengths on and off the eight chains.
+TEST(ScreenKernels, ShiftedSumsLieWithinTheirBound) {
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> near(-1e-3, 1e-3);
+  for (const int n : {0, 1, 7, 8, 9, 64, 1001, 20000}) {
+    std::vector<double> x(n);
+    for (double& v : x) v = 5.7 + near(rng);
+    const double shift = n > 0 ? x[n / 2] : 0;
+    double sum = 1, mag = 1;
+    screen::ShiftedSumAndMagnitude(x.data(), n, shift, sum, mag);
+    extended exact = 0, exactMag = 0;
+    for (const double v : x) {
+      exact += v - shift;  // each difference rounded once, as the loop rounds it
+      exactMag += std::fabs(v - shift);
+    }
+    SCOPED_TRACE("n = " + std::to_string(n));
+    const extended allowed = (n / 8.0L + 10) * ud * exactMag;
+    EXPECT_LE(std::fabs(sum - exact), allowed);
+    EXPECT_LE(std::fabs(mag - exactMag), allowed);
+  }
+}
+
 TEST(ScreenKernels, SuffixSumsAreSumsOfTheLaterValues) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> g(0, 3);

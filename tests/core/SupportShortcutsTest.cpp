@@ -103,6 +103,43 @@ TEST(LowerBoundSums, NarrowedEnclosuresFarFromTheSample) {
   EXPECT_GT(bounded, 0);
 }
 
+// Lower and upper bounds far from a two-sided exponential sample, upper bounds
+// close together as the bisection for b takes them: the first screening
+// leaves several candidates, and the comparison relative to the first of
+// them decides (at a = z_1 - 300 w). With the search's limit on candidates
+// formed afresh and with the default one, the winner is the
+// candidate-by-candidate winner and its value lies in the enclosure.
+TEST(LowerBoundSums, RelativeComparisonFarFromTheSample) {
+  const Sample z = test::DrawSorted(1500, 91, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Engine g = EngineOn(z);
+  const std::int32_t s = g.SampleSize;
+  const StandardisedSample Z = g.Standardised();
+  const extended w = Z[s] - Z[1];
+  int bounded = 0;
+  for (const extended k : {extended(20), extended(300), extended(4000)}) {
+    const extended a = Z[1] - k * w;
+    LowerBoundSums search(Z, 1, s, a), plain(Z, 1, s, a);
+    search.SetLiteralLimit(kLiteralCandidatesSearch);
+    for (const extended f : {extended(1), extended(1) + 1e-7L, extended(1) + 3e-7L, extended(0.98), extended(1.02)}) {
+      const extended b = Z[s] + f * k * w;
+      SCOPED_TRACE("k = " + std::to_string(static_cast<double>(k)) + ", f = " + std::to_string(static_cast<double>(f)));
+      std::int32_t Rlit = -1;
+      const extended lit = oracle::MaxLogM(g, 1, s, a, b, Rlit);
+      for (const LowerBoundSums* sums : {&search, &plain}) {
+        const LowerBoundSums::Enclosure e = sums->EncloseMaxLogM(b);
+        ASSERT_EQ(e.R, Rlit);
+        EXPECT_LE(e.low, lit);
+        EXPECT_GE(e.high, lit);
+        if (!e.exact) ++bounded;
+        std::int32_t R = -1;
+        EXPECT_EQ(sums->MaxLogM(b, R), lit);
+        EXPECT_EQ(R, Rlit);
+      }
+    }
+  }
+  EXPECT_GT(bounded, 20);
+}
+
 // Upper bounds near one at which a range was screened with a reach: the sums
 // over the values far below them come from the tail model, from just beside
 // the reference to the model's limit on either side. The enclosures still
