@@ -5,8 +5,8 @@
 //
 //   bench_side_by_side MODEL FILE [REPEATS]
 //
-// MODEL is triangular-bounds, tsp-bounds, gtsp or utsp (GTSP and UTSP with
-// the bounds 0 and 1, the sample on the unit scale). FILE holds one value a
+// MODEL is triangular-bounds, tsp-bounds, triangular, tsp, gtsp or utsp (the
+// last four with the bounds 0 and 1, the sample on the unit scale). FILE holds one value a
 // line, in any order, of any length. Output: "search best_fit total" in
 // seconds on one line, or a message on standard error and exit status 1.
 #include <time.h>
@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
     choice = ostrevy::ModelChoice::BoundsTriangular;
   else if (model == "tsp-bounds")
     choice = ostrevy::ModelChoice::BoundsTSP;
+  else if (model == "triangular")
+    choice = ostrevy::ModelChoice::FixedTriangular;
+  else if (model == "tsp")
+    choice = ostrevy::ModelChoice::FixedTSP;
   else if (model == "gtsp")
     choice = ostrevy::ModelChoice::FixedGTSP;
   else if (model == "utsp")
