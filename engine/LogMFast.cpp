@@ -154,9 +154,11 @@ void LowerBoundSums::Reset(StandardisedSample z, std::int32_t lo, std::int32_t h
   const std::int32_t n = hi - lo + 1;
   if (n > 0) {
     const StandardisedSample Z = z;
-    for (auto* v : {&lnLeft_, &left_, &leftMag_, &dRight_, &value_, &bound_}) v->resize(n);
-    // The running sums over the right logarithms want zeros past n.
-    for (auto* v : {&lnRight_, &sumRight_, &magRight_}) v->assign(screen::Padded(n), 0.0);
+    for (auto* v : {&lnLeft_, &left_, &leftMag_, &dRight_}) v->resize(n);
+    // The running sums over the right logarithms want zeros past n, and room
+    // for Padded(n) sums (formed where the screening values go).
+    lnRight_.assign(screen::Padded(n), 0.0);
+    for (auto* v : {&value_, &bound_}) v->resize(screen::Padded(n));
     if (keepLeftSums_) {
       sumLeft_.resize(n + 1);
       magLeft_.resize(n + 1);
@@ -299,7 +301,6 @@ bool LowerBoundSums::PrepareUpper(extended Upper) const {
     }
     if (!spread.Narrow()) return false;
   }
-  screen::SuffixSums(lnRight_.data(), n, sumRight_.data(), magRight_.data());
   upper_ = Upper;
   prepared_ = true;
   return true;
@@ -317,8 +318,12 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   const std::int32_t n = hi_ - lo_ + 1;
 
   // Screening values of the candidates: no candidate whose value plus bound
-  // falls below the best guaranteed value can win.
-  const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), sumRight_.data(), magRight_.data(),
+  // falls below the best guaranteed value can win. The suffix sums of the
+  // right logarithms and of their magnitudes are formed in value_ and
+  // bound_, which the values and bounds then replace (two arrays of s
+  // doubles fewer than keeping the sums).
+  screen::SuffixSums(lnRight_.data(), n, value_.data(), bound_.data());
+  const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), value_.data(), bound_.data(),
                                                lnRight_.data(), penalty_.data(), n, BoundFactor(n),
                                                value_.data(), bound_.data());
   valuesValid_ = true;

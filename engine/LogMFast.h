@@ -147,8 +147,6 @@ class LowerBoundSums {
   mutable extended upper_ = 0;
   mutable std::vector<double> dRight_;    // Upper - Z[lo + j] in double (SetLower writes its own distances here, unread)
   mutable std::vector<double> lnRight_;   // ln(Upper - Z[lo + j])
-  mutable std::vector<double> sumRight_;  // sum of lnRight_[j+1..]
-  mutable std::vector<double> magRight_;  // sum of |lnRight_[j+1..]|
   mutable bool partial_ = false;         // only offsets from partialFrom_ are prepared (EncloseSingle)
   mutable std::int32_t partialFrom_ = 0;
   mutable bool valuesValid_ = false;     // value_ and bound_ hold the screening at valuesUpper_

@@ -172,11 +172,12 @@ OSTREVY_VECTOR_CLONES void ShiftedSumV(const double* __restrict x, std::int32_t 
   out[1] = m;
 }
 
+// value and bound may be right and magRight themselves (each element is read
+// before it is written), hence no __restrict on those four.
 OSTREVY_VECTOR_CLONES double CandidateValuesV(const double* __restrict left, const double* __restrict magLeft,
-                                              const double* __restrict right, const double* __restrict magRight,
+                                              const double* right, const double* magRight,
                                               const double* __restrict l, const double* __restrict penalty,
-                                              std::int32_t n, double c, double* __restrict value,
-                                              double* __restrict bound) {
+                                              std::int32_t n, double c, double* value, double* bound) {
   const double dn = n;
   constexpr double kNone = -std::numeric_limits<double>::infinity();
   Lanes floor = Splat(kNone);

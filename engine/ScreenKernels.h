@@ -65,7 +65,8 @@ void SuffixSums(const double* x, std::int32_t n, double* out, double* mag);
 //   value[j] = left[j] + (right[j] - (n - 1 - j) l[j]),
 //   bound[j] = (magLeft[j] + magRight[j] + (n - 1 - j) |l[j]| + n) c,
 // and floor = the largest value[j] - bound[j] + penalty[j]. penalty[j] is 0
-// for a candidate and -infinity for an index that cannot win.
+// for a candidate and -infinity for an index that cannot win. value and
+// bound may be right and magRight (the sums replaced in place).
 double CandidateValues(const double* left, const double* magLeft, const double* right, const double* magRight,
                        const double* l, const double* penalty, std::int32_t n, double c, double* value,
                        double* bound);
