@@ -1031,6 +1031,12 @@ class Searcher {
     std::vector<extended> prefix(static_cast<std::size_t>(s_) + 1, 0);
     for (std::int32_t i = 1; i <= s_; ++i) prefix[i] = prefix[i - 1] + Y(i);
     const extended s = s_;
+    const extended lnW = std::log(w_);
+    // ll falls as root grows: a root above the best one's by more than the
+    // logarithm's rounding could undo gives a smaller ll, so its logarithm
+    // is not formed.
+    constexpr extended kRootMargin = 1 + 0x1p-40L;
+    extended bestRoot = 0;
     bool have = false;
     for (std::int32_t r = 1; r <= s_; ++r) {
       if (runStart_[r] != r) continue;
@@ -1038,9 +1044,11 @@ class Searcher {
       const extended S1 = std::max<extended>(0, (r - 1) * y - prefix[r - 1]);
       const extended S2 = std::max<extended>(0, (prefix[s_] - prefix[r]) - (s - r) * y);
       const extended root = std::sqrt(S1) + std::sqrt(S2);
-      const extended ll = -s - s * std::log(root * root / s) - s * std::log(w_);
+      if (have && root > bestRoot * kRootMargin) continue;
+      const extended ll = -s - s * std::log(root * root / s) - s * lnW;
       if (!have || ll > fit.LimitLogLik) {
         have = true;
+        bestRoot = root;
         fit.LimitLogLik = ll;
         fit.LimitMode = x1_ + w_ * y;
         fit.LimitLeft = w_ * std::sqrt(S1) * root / s;
