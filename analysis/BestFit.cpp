@@ -851,40 +851,7 @@ class Searcher {
   // (i - 1) ln d_i (above: (n - i) ln d_i). The running sums run in four
   // independent chains over the quarters of 1..n, joined at the end (the
   // quarters counted from n downwards for the sums above).
-  static void FinishParts(double* p, std::int32_t n, bool above) {
-    const std::int32_t q = (n + 3) / 4;
-    const std::int32_t step = above ? -1 : 1;
-    std::int32_t first[4], count[4];
-    for (int c = 0; c < 4; ++c) {
-      first[c] = above ? n - c * q : 1 + c * q;
-      const std::int32_t last = above ? std::max(1, n - (c + 1) * q + 1) : std::min(n, (c + 1) * q);
-      count[c] = std::max(0, above ? first[c] - last + 1 : last - first[c] + 1);
-    }
-    const std::int32_t common = std::min(std::min(count[0], count[1]), std::min(count[2], count[3]));
-    // Each quarter's total, in the order of its running sum.
-    double total[4] = {0, 0, 0, 0};
-    for (std::int32_t k = 0; k < common; ++k)
-      for (int c = 0; c < 4; ++c) total[c] += p[first[c] + step * k];
-    for (int c = 0; c < 4; ++c)
-      for (std::int32_t k = common; k < count[c]; ++k) total[c] += p[first[c] + step * k];
-    double offset[4];
-    double joined = 0;
-    for (int c = 0; c < 4; ++c) {
-      offset[c] = joined;
-      joined += total[c];
-    }
-    double partial[4] = {0, 0, 0, 0};
-    const auto finish = [&](int c, std::int32_t k) {
-      const std::int32_t i = first[c] + step * k;
-      const double l = p[i];
-      p[i] = (partial[c] + offset[c]) - (above ? n - i : i - 1) * l;
-      partial[c] += l;
-    };
-    for (std::int32_t k = 0; k < common; ++k)
-      for (int c = 0; c < 4; ++c) finish(c, k);
-    for (int c = 0; c < 4; ++c)
-      for (std::int32_t k = common; k < count[c]; ++k) finish(c, k);
-  }
+  static void FinishParts(double* p, std::int32_t n, bool above) { bestfit::QuarterParts(p, n, above); }
 
   // The screening parts for one bound (left: e^u, else e^v), from the cache
   // when a recent trial had the same bound: the compass steps return to the

@@ -8,6 +8,7 @@
 #include "engine/ScreenLog.h"
 
 namespace ostrevy::bestfit {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 namespace {
 
@@ -88,7 +89,62 @@ OSTREVY_VECTOR_CLONES void AddMagnitudesV(const double* __restrict p, std::int32
   }
 }
 
+// Four lanes, one for each quarter's chain.
+typedef double Quarters __attribute__((vector_size(32)));
+
+OSTREVY_VECTOR_CLONES void QuarterPartsV(double* __restrict p, std::int32_t n, bool above) {
+  const std::int32_t q = (n + 3) / 4;
+  const std::int32_t step = above ? -1 : 1;
+  std::int32_t first[4], count[4];
+  for (int c = 0; c < 4; ++c) {
+    first[c] = above ? n - c * q : 1 + c * q;
+    const std::int32_t last = above ? std::max(1, n - (c + 1) * q + 1) : std::min(n, (c + 1) * q);
+    count[c] = std::max(0, above ? first[c] - last + 1 : last - first[c] + 1);
+  }
+  const std::int32_t common = std::min(std::min(count[0], count[1]), std::min(count[2], count[3]));
+  // Each quarter's total, in the order of its running sum.
+  Quarters total = {0, 0, 0, 0};
+  for (std::int32_t k = 0; k < common; ++k) {
+    const std::int32_t d = step * k;
+    total += Quarters{p[first[0] + d], p[first[1] + d], p[first[2] + d], p[first[3] + d]};
+  }
+  double tail[4] = {total[0], total[1], total[2], total[3]};
+  for (int c = 0; c < 4; ++c)
+    for (std::int32_t k = common; k < count[c]; ++k) tail[c] += p[first[c] + step * k];
+  double offsets[4];
+  double joined = 0;
+  for (int c = 0; c < 4; ++c) {
+    offsets[c] = joined;
+    joined += tail[c];
+  }
+  const Quarters offset = {offsets[0], offsets[1], offsets[2], offsets[3]};
+  // The weight of each chain's value: i - 1, or n - i above; it grows by one
+  // a step either way (exact in double).
+  Quarters weight;
+  for (int c = 0; c < 4; ++c) weight[c] = above ? n - first[c] : first[c] - 1;
+  Quarters partial = {0, 0, 0, 0};
+  for (std::int32_t k = 0; k < common; ++k) {
+    const std::int32_t d = step * k;
+    const Quarters l = {p[first[0] + d], p[first[1] + d], p[first[2] + d], p[first[3] + d]};
+    const Quarters out = (partial + offset) - weight * l;
+    for (int c = 0; c < 4; ++c) p[first[c] + d] = out[c];
+    partial += l;
+    weight += 1;
+  }
+  for (int c = 0; c < 4; ++c) {
+    double part = partial[c];
+    for (std::int32_t k = common; k < count[c]; ++k) {
+      const std::int32_t i = first[c] + step * k;
+      const double l = p[i];
+      p[i] = (part + offsets[c]) - static_cast<double>(above ? n - i : i - 1) * l;
+      part += l;
+    }
+  }
+}
+
 }  // namespace
+
+void QuarterParts(double* p, std::int32_t n, bool above) { QuarterPartsV(p, n, above); }
 
 double SumOf(const double* p, std::int32_t n) { return SumOfV(p, n); }
 
@@ -102,4 +158,5 @@ void ReflectedLogs(const double* y, std::int32_t n, double b, double* out) { Ref
 
 void ShiftedLogs(const double* y, std::int32_t n, double e, double* out) { ShiftedLogsV(y, n, e, out); }
 
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::bestfit

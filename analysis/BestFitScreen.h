@@ -3,7 +3,10 @@
 // run on (engine/KernelPath.h); every build gives the same bits.
 #include <cstdint>
 
+#include "engine/KernelPath.h"
+
 namespace ostrevy::bestfit {
+OSTREVY_KERNEL_NAMESPACE_BEGIN
 
 // out[k] = screen::ScreenLog(y[k] + e), k in [0, n), for y[k] + e in the
 // screening logarithm's range (positive normal doubles).
@@ -28,4 +31,12 @@ double SumOf(const double* p, std::int32_t n);
 // (eight chains, for error bounds).
 void AddMagnitudes(const double* p, std::int32_t n, double out[2]);
 
+// With p[i] = ln d_i, i = 1..n: p[i] becomes the running sum of the
+// logarithms below i minus (i - 1) ln d_i (above: the sum above i minus
+// (n - i) ln d_i). The running sums run in four chains over the quarters of
+// 1..n (counted from n downwards for the sums above), each in its order,
+// joined at the end: the same bits on every build.
+void QuarterParts(double* p, std::int32_t n, bool above);
+
+OSTREVY_KERNEL_NAMESPACE_END
 }  // namespace ostrevy::bestfit

@@ -1,9 +1,10 @@
-// Runs every screening kernel on fixed inputs and returns what they gave, as
-// the bits of each result in order. This file is compiled once against the
-// product's kernels (one clone per instruction set, picked by the processor)
-// and once more for each instruction set with the kernels built for that set
-// alone (OSTREVY_KERNEL_PATH_ID, see engine/KernelPath.h); the test compares
-// the results bit for bit.
+// Runs every screening kernel (the engine's and the best fit's) on fixed
+// inputs and returns what they gave, as the bits of each result in order.
+// This file is compiled once against the product's kernels (one clone per
+// instruction set, picked by the processor) and once more for each
+// instruction set with the kernels built for that set alone
+// (OSTREVY_KERNEL_PATH_ID, see engine/KernelPath.h); the test compares the
+// results bit for bit.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/BestFitScreen.h"
 #include "engine/ScreenKernels.h"
 #include "engine/UTSPScreen.h"
 #include "tests/kernels/KernelProbe.h"
@@ -154,6 +156,33 @@ void ProbeUTSP(const std::vector<extended>& z0, Results& out) {
   }
 }
 
+// The best fit's screening loops: logarithms of the distances to bounds
+// below and above, the parts' running sums, block maxima, sums and the
+// largest joined part.
+void ProbeBestFit(const std::vector<extended>& z, Results& out) {
+  const std::int32_t n = static_cast<std::int32_t>(z.size());
+  std::vector<double> y(n), left(n + 1, 0), right(n + 1, 0);
+  for (std::int32_t j = 0; j < n; ++j) y[j] = static_cast<double>(z[j]);
+  for (const double e : {0x1p-17, 0.3, 150.0}) {
+    bestfit::ShiftedLogs(y.data(), n, e, left.data() + 1);
+    bestfit::ReflectedLogs(y.data(), n, 1 + e, right.data() + 1);
+    out.Add(left.data() + 1, n);
+    out.Add(right.data() + 1, n);
+    double magnitudes[2] = {0, 0};
+    bestfit::AddMagnitudes(left.data() + 1, n, magnitudes);
+    out.Add(magnitudes, 2);
+    out.Add(bestfit::SumOf(right.data() + 1, n));
+    bestfit::QuarterParts(left.data(), n, false);
+    bestfit::QuarterParts(right.data(), n, true);
+    out.Add(left.data() + 1, n);
+    out.Add(right.data() + 1, n);
+    out.Add(bestfit::LargestSum(left.data() + 1, right.data() + 1, n));
+    std::vector<double> maxima((n + 31) / 32);
+    bestfit::BlockMaxima(left.data() + 1, n, 32, maxima.data());
+    out.Add(maxima.data(), static_cast<std::int32_t>(maxima.size()));
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> OSTREVY_KERNEL_PROBE() {
@@ -166,6 +195,7 @@ std::vector<std::uint64_t> OSTREVY_KERNEL_PROBE() {
       const std::vector<extended> z = Sample(seed++, n);
       ProbeScreen(z, out);
       ProbeUTSP(z, out);
+      ProbeBestFit(z, out);
     }
   }
   return out.Take();
