@@ -433,24 +433,30 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
 // afresh (LogProduct: quotients within 3.01 u relative, logl within 2 u of
 // each of its terms, which are all <= 0, added in order) lies within
 // lit_j = 3.02 n u + (1.01 n + 2) u |P_j| of P_j. The differences between
-// neighbours (LogProductDifferences over these candidates) lie within err
-// of P_m - P_j0, and from its steps err is at most
-//   1.01 (2 (2 n + 17) u T + 24 n u k + 2.03 u k T),  k = candidates - 1,
-// where T bounds the magnitudes of all its terms: each index's two quotient
-// logarithms are at most the spread of ln(z - a) and of ln(b - z) over the
-// sample (Dl, Dr), and the multiples of the thresholds' quotients add up to
-// at most n Dl and n Dr, so T <= 2.03 n (Dl + Dr) + 16 n u.
+// neighbours (LogProductDifferences over any set of at most n candidates)
+// lie within err of P_m - P_first, and from its steps err is at most
+//   1.01 (2 (2 n + 20) u T + 2.03 n u T)
+// (each logarithm of a quotient within 14.1 u of its magnitude: 12 u by
+// log1p, 4 u (1 + |l|) otherwise, where |l| > ln 1.5), T bounding the
+// magnitudes of all its terms: each index's two quotient logarithms are at
+// most the spread of ln(z - a) and of ln(b - z) over the sample (Dl, Dr), and
+// the multiples of the thresholds' quotients add up to at most n Dl and
+// n Dr, so T <= 2.03 n (Dl + Dr) + 16 n u.
 // A candidate j ahead of every other k by P_j - P_k > 2 (lit + err) is then
 // the first largest sum formed afresh and the first largest difference, so
 // every later step (narrowed bounds, differences, sums formed afresh) would
-// name it too: it is the winner, and the enclosure holds its sum.
+// name it too: it is the winner, and the enclosure holds its sum. The
+// candidates the first screening set aside (and those outside the range of
+// EncloseRange) lie below another by more than (n + 4) n ud, their screening
+// bounds' share for the first screening's own rounding; with 2 err below
+// that, the differences would set them aside too.
 bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
   constexpr std::int32_t kSpan = 4096;  // beyond it the terms between the candidates cost too much
   const auto& near = near_;
   const std::int32_t n = hi_ - lo_ + 1;
-  if (near.size() < 2 || !leftDistances_ || !distances_ || !prepared_ || partial_) return false;
+  if (near.size() < 2 || !leftDistances_ || !distances_ || !prepared_) return false;
   const std::int32_t j0 = near.front(), j1 = near.back();
-  if (j1 - j0 > kSpan) return false;
+  if (j1 - j0 > kSpan || (partial_ && partialFrom_ > j0)) return false;
   constexpr double ud = screen::kUd;
   constexpr double u = 0x1p-64;
   const double dn = n;
@@ -507,9 +513,9 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
   const double la = lnLeft_[0], lb = lnLeft_[n - 1], ra = lnRight_[0], rb = lnRight_[n - 1];
   const double dl = (lb - la) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(la) + std::fabs(lb));
   const double dr = (ra - rb) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(ra) + std::fabs(rb));
-  const double steps = static_cast<double>(m - 1);
   const double T = 2.03 * dn * (std::max(dl, 0.0) + std::max(dr, 0.0)) + 16 * dn * u;
-  const double err = 1.01 * (2 * (2 * dn + 17) * u * T + 24 * dn * u * steps + 2.03 * u * steps * T);
+  const double err = 1.01 * (2 * (2 * dn + 20) * u * T + 2.03 * dn * u * T);
+  if (!(2.02 * err <= (dn + 4) * dn * ud)) return false;
   const double margin = 2.02 * (lit + err);
   std::size_t best = 0;
   for (std::size_t k = 1; k < m; ++k)
@@ -748,7 +754,13 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   for (std::int32_t j = first; j <= last; ++j)
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
   Enclosure e;
-  // Several left: narrower bounds on each may leave one.
+  // Several left: compared in relative terms (the logarithms the model
+  // stands for taken first), then by narrower bounds on each.
+  if (near.size() > 1) {
+    const bool logs = !useTail || screen::DistanceLogsFrom(split_, tail_.t0, tail_.t1 + 1, uh, ul, true,
+                                                            dRight_.data(), lnRight_.data());
+    if (logs && IsolateRelative(e)) return e;
+  }
   if (near.size() > 1 && NarrowToOne(e)) return e;
   if (near.size() != 1) return EncloseMaxLogM(Upper);
   const std::int32_t winner = near[0];

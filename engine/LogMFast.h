@@ -58,12 +58,14 @@ class LowerBoundSums {
 
   // EncloseMaxLogM(Upper) when the caller has shown that the winner's offset
   // r - lo lies in [first, last] (the support search, from the screening at
-  // the ends of its bracket for Upper): only the distances from Upper to
-  // Z[lo + first..hi] are screened and only those candidates compared, and
-  // Narrow and EncloseSumDUpper work on winners in that range. Where that
-  // leaves more than one candidate, the narrower bounds of Narrow decide
-  // among a few; where they do not, or the screening does not hold, it is
-  // EncloseMaxLogM(Upper) itself.
+  // the ends of its bracket for Upper), every candidate outside it lying
+  // below another by more than its screening bounds (IsolateRelative relies
+  // on that margin to answer as EncloseMaxLogM would): only the distances
+  // from Upper to Z[lo + first..hi] are screened and only those candidates
+  // compared, and Narrow and EncloseSumDUpper work on winners in that range.
+  // Where that leaves more than one candidate, the comparison in relative
+  // terms or the narrower bounds of Narrow decide among a few; where they do
+  // not, or the screening does not hold, it is EncloseMaxLogM(Upper) itself.
   // reach: how far from Upper the caller's next upper bounds lie (the
   // half-width of its bracket). When positive, the sums over the sample
   // values far below Upper are kept as a model (Taylor series in the upper

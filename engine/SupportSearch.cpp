@@ -200,7 +200,8 @@ class LowerBoundTrial {
   // between the ends is below the sum of its screening bounds at the ends
   // (each |ln(b - z_i)| is largest at an end). So a candidate whose value at
   // the upper end plus twice both bounds falls below another's value at the
-  // lower end less twice its bounds loses to it at every b of the bracket.
+  // lower end less twice its bounds loses to it at every b of the bracket,
+  // by more than its bounds (the margin EncloseRange's contract asks for).
   Range ActiveRange(Range range) const {
     const std::span<const double> penalty = sums_.Penalty();
     double floor = -std::numeric_limits<double>::infinity();
