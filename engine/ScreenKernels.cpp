@@ -466,10 +466,13 @@ OSTREVY_VECTOR_CLONES void UpperLimitScreenV(const double* __restrict zh, const 
     // 1 - d in [om, omHi], for the exact d = e^x and for expl's (within 2 u
     // relative, so 1 - d within 2 u absolute of 1 - e^x): 1 - e^x falls as
     // x rises and is formed within 80 ud relative (ScreenOneMinusExp), so
-    // close to 0 too, where 1 - d is small (a far below the sample).
+    // close to 0 too, where 1 - d is small (a far below the sample). For
+    // x >= xlo, 1 - e^x <= (1 - e^xh) + e^xh (1 - e^(xlo - xh)), which is
+    // below (1 - e^xh) + (xh - xlo).
     const double xh = std::min(xhi, 0.0);
-    const double om = ScreenOneMinusExp(xh) * (1 - 82 * ud) - 2.1 * u;
-    const double omHi = ScreenOneMinusExp(std::min(xlo, xh)) * (1 + 82 * ud) + 2.1 * u;
+    const double e = ScreenOneMinusExp(xh);
+    const double om = e * (1 - 82 * ud) - 2.1 * u;
+    const double omHi = e * (1 + 82 * ud) + (xh - std::min(xlo, xh)) * (1 + 2 * ud) + 2.1 * u;
     // v = (z_j - d z_k) / (1 - d) = z_k + (z_j - z_k) / (1 - d) rises with d.
     const double delta = (zh[j] - zh[k]) + (zl[j] - zl[k]);
     const double qlo = delta / omHi, qhi = delta / om;
