@@ -38,6 +38,7 @@ constexpr extended kScreenedFloor = 0x1p-23L;
 // a time, so that its memory does not grow with the sample.
 constexpr std::int32_t kGridWholeSamples = 1 << 16;
 constexpr std::int32_t kGridChunk = 4096;
+constexpr std::int32_t kScreenedWholeSamples = 1 << 14;
 // Rounds of Newton steps and new modes from one start.
 constexpr int kModeRounds = 6;
 constexpr int kNewtonSteps = 80;
@@ -451,7 +452,9 @@ class Searcher {
       as[k - 1] = -es[k - 1];
       bs[k - 1] = 1.0 + es[k - 1];
     }
-    const std::int32_t chunk = std::min(s_, kGridChunk);
+    // Up to kScreenedWholeSamples values in one chunk (no first pass for the
+    // left sums; 70 lines of s values).
+    const std::int32_t chunk = s_ <= kScreenedWholeSamples ? s_ : kGridChunk;
     const std::int32_t chunks = (s_ + chunk - 1) / chunk;
     const std::size_t nl = static_cast<std::size_t>(lines);
     std::vector<double> logs(static_cast<std::size_t>(chunk));
@@ -536,34 +539,9 @@ class Searcher {
   // A chunk of a screened grid line in place: p[k] holds ln d at r = lo + k
   // and becomes (base + the sum of the logarithms below r) - (r - 1) ln d_r,
   // or for the right parts (above) (base + the sum above r) - (s - r) ln d_r.
-  // The sums run in four chains (any order of a sum keeps within its
-  // rounding bound). Returns base plus the sum of the chunk's logarithms.
+  // Returns base plus the sum of the chunk's logarithms.
   double ScreenedChunkParts(double* p, std::int32_t n, std::int32_t lo, bool above, double base) const {
-    const std::int32_t q = (n + 3) / 4;
-    std::int32_t count[4];
-    for (int c = 0; c < 4; ++c) count[c] = std::clamp(n - c * q, 0, q);
-    const auto position = [&](int c, std::int32_t k) { return above ? n - 1 - (c * q + k) : c * q + k; };
-    double total[4] = {0, 0, 0, 0};
-    for (std::int32_t k = 0; k < count[3]; ++k)
-      for (int c = 0; c < 4; ++c) total[c] += p[position(c, k)];
-    for (int c = 0; c < 3; ++c)
-      for (std::int32_t k = count[3]; k < count[c]; ++k) total[c] += p[position(c, k)];
-    double offset[4];
-    offset[0] = base;
-    for (int c = 1; c < 4; ++c) offset[c] = offset[c - 1] + total[c - 1];
-    double partial[4] = {0, 0, 0, 0};
-    const auto finish = [&](int c, std::int32_t k) {
-      const std::int32_t i = position(c, k);
-      const std::int32_t r = lo + i;
-      const double l = p[i];
-      p[i] = (offset[c] + partial[c]) - (above ? s_ - r : r - 1) * l;
-      partial[c] += l;
-    };
-    for (std::int32_t k = 0; k < count[3]; ++k)
-      for (int c = 0; c < 4; ++c) finish(c, k);
-    for (int c = 0; c < 3; ++c)
-      for (std::int32_t k = count[3]; k < count[c]; ++k) finish(c, k);
-    return offset[3] + total[3];
+    return bestfit::QuarterParts(p - 1, n, above, base, above ? s_ - (lo + n - 1) : lo - 1);
   }
 
   static constexpr double kUd = 0x1p-53;
@@ -674,30 +652,40 @@ class Searcher {
     const extended a = -ea, b = 1 + eb;
     // Each term ln((y_i - a)/(y_r - a)) and its derivatives are formed from
     // y_i - y_r, so that nothing cancels when the bounds lie far out.
+    // The divisions run a chunk at a time in a vector loop (the same
+    // operations), the logarithms and the sums in order after them. A
+    // positive argument is q (its logarithm), the others the log1p's
+    // (-|diff| / dr).
     double L = 0, La = 0, Laa = 0, Lb = 0, Lbb = 0;
     const double yr = yd_[r];
+    constexpr std::int32_t kChunk = 1024;
+    double arg[kChunk], first[kChunk], second[kChunk];
     if (r > 1) {
       const double dr = static_cast<double>(yr - a);
-      for (std::int32_t i = 1; i < r; ++i) {
-        const double d = yd_[i] - static_cast<double>(a);
-        const double diff = yd_[i] - yr;  // <= 0
-        const double q = d / dr;
-        L += q < 0.5 ? std::log(q) : std::log1p(diff / dr);
-        const double dd = diff / (d * dr);  // -1/d + 1/dr
-        La += dd;
-        Laa += dd * (d + dr) / (d * dr);  // -1/d^2 + 1/dr^2
+      for (std::int32_t lo = 1; lo < r; lo += kChunk) {
+        const std::int32_t n = std::min(kChunk, r - lo);
+        // d = y_i - a, diff = y_i - y_r <= 0; first = -1/d + 1/dr,
+        // second = -1/d^2 + 1/dr^2.
+        bestfit::NewtonTerms(&yd_[lo], n, yr, static_cast<double>(a), dr, false, arg, first, second);
+        for (std::int32_t k = 0; k < n; ++k) {
+          L += arg[k] > 0 ? std::log(arg[k]) : std::log1p(arg[k]);
+          La += first[k];
+          Laa += second[k];
+        }
       }
     }
     if (r < s_) {
       const double dr = static_cast<double>(b - yr);
-      for (std::int32_t i = r + 1; i <= s_; ++i) {
-        const double d = static_cast<double>(b) - yd_[i];
-        const double diff = yd_[i] - yr;  // >= 0
-        const double q = d / dr;
-        L += q < 0.5 ? std::log(q) : std::log1p(-diff / dr);
-        const double dd = diff / (d * dr);  // 1/d - 1/dr
-        Lb += dd;
-        Lbb -= dd * (d + dr) / (d * dr);  // -1/d^2 + 1/dr^2
+      for (std::int32_t lo = r + 1; lo <= s_; lo += kChunk) {
+        const std::int32_t n = std::min(kChunk, s_ - lo + 1);
+        // d = b - y_i, diff = y_i - y_r >= 0; first = 1/d - 1/dr,
+        // second = 1/d^2 - 1/dr^2.
+        bestfit::NewtonTerms(&yd_[lo], n, yr, static_cast<double>(b), dr, true, arg, first, second);
+        for (std::int32_t k = 0; k < n; ++k) {
+          L += arg[k] > 0 ? std::log(arg[k]) : std::log1p(arg[k]);
+          Lb += first[k];
+          Lbb -= second[k];
+        }
       }
     }
     if (!std::isfinite(L)) return out;

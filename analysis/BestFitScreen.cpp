@@ -92,7 +92,8 @@ OSTREVY_VECTOR_CLONES void AddMagnitudesV(const double* __restrict p, std::int32
 // Four lanes, one for each quarter's chain.
 typedef double Quarters __attribute__((vector_size(32)));
 
-OSTREVY_VECTOR_CLONES void QuarterPartsV(double* __restrict p, std::int32_t n, bool above) {
+OSTREVY_VECTOR_CLONES double QuarterPartsV(double* __restrict p, std::int32_t n, bool above, double base,
+                                           std::int32_t shift) {
   const std::int32_t q = (n + 3) / 4;
   const std::int32_t step = above ? -1 : 1;
   std::int32_t first[4], count[4];
@@ -112,7 +113,7 @@ OSTREVY_VECTOR_CLONES void QuarterPartsV(double* __restrict p, std::int32_t n, b
   for (int c = 0; c < 4; ++c)
     for (std::int32_t k = common; k < count[c]; ++k) tail[c] += p[first[c] + step * k];
   double offsets[4];
-  double joined = 0;
+  double joined = base;
   for (int c = 0; c < 4; ++c) {
     offsets[c] = joined;
     joined += tail[c];
@@ -121,7 +122,7 @@ OSTREVY_VECTOR_CLONES void QuarterPartsV(double* __restrict p, std::int32_t n, b
   // The weight of each chain's value: i - 1, or n - i above; it grows by one
   // a step either way (exact in double).
   Quarters weight;
-  for (int c = 0; c < 4; ++c) weight[c] = above ? n - first[c] : first[c] - 1;
+  for (int c = 0; c < 4; ++c) weight[c] = (above ? n - first[c] : first[c] - 1) + shift;
   Quarters partial = {0, 0, 0, 0};
   for (std::int32_t k = 0; k < common; ++k) {
     const std::int32_t d = step * k;
@@ -136,15 +137,41 @@ OSTREVY_VECTOR_CLONES void QuarterPartsV(double* __restrict p, std::int32_t n, b
     for (std::int32_t k = common; k < count[c]; ++k) {
       const std::int32_t i = first[c] + step * k;
       const double l = p[i];
-      p[i] = (part + offsets[c]) - static_cast<double>(above ? n - i : i - 1) * l;
+      p[i] = (part + offsets[c]) - static_cast<double>((above ? n - i : i - 1) + shift) * l;
       part += l;
     }
+  }
+  return joined;
+}
+
+template <bool Above>
+OSTREVY_VECTOR_CLONES void NewtonTermsT(const double* __restrict y, std::int32_t n, double yr, double t, double dr,
+                                        double* __restrict arg, double* __restrict first, double* __restrict second) {
+  for (std::int32_t k = 0; k < n; ++k) {
+    const double d = Above ? t - y[k] : y[k] - t;
+    const double diff = y[k] - yr;
+    const double q = d / dr;
+    arg[k] = q < 0.5 ? q : (Above ? -diff : diff) / dr;
+    const double dd = diff / (d * dr);
+    first[k] = dd;
+    second[k] = dd * (d + dr) / (d * dr);
   }
 }
 
 }  // namespace
 
-void QuarterParts(double* p, std::int32_t n, bool above) { QuarterPartsV(p, n, above); }
+void NewtonTerms(const double* y, std::int32_t n, double yr, double t, double dr, bool above, double* arg,
+                 double* first, double* second) {
+  if (above) {
+    NewtonTermsT<true>(y, n, yr, t, dr, arg, first, second);
+  } else {
+    NewtonTermsT<false>(y, n, yr, t, dr, arg, first, second);
+  }
+}
+
+double QuarterParts(double* p, std::int32_t n, bool above, double base, std::int32_t shift) {
+  return QuarterPartsV(p, n, above, base, shift);
+}
 
 double SumOf(const double* p, std::int32_t n) { return SumOfV(p, n); }
 

@@ -180,6 +180,19 @@ void ProbeBestFit(const std::vector<extended>& z, Results& out) {
     std::vector<double> maxima((n + 31) / 32);
     bestfit::BlockMaxima(left.data() + 1, n, 32, maxima.data());
     out.Add(maxima.data(), static_cast<std::int32_t>(maxima.size()));
+    bestfit::ReflectedLogs(y.data(), n, 1 + e, right.data() + 1);
+    out.Add(bestfit::QuarterParts(right.data(), n, true, 0.25, 7));
+    out.Add(right.data() + 1, n);
+    // The Newton steps' terms below and above a mode in the middle.
+    std::vector<double> arg(n), first(n), second(n);
+    const std::int32_t r = n / 2;
+    const double yr = y[r];
+    for (const bool above : {false, true}) {
+      const double t = above ? 1 + e : -e;
+      bestfit::NewtonTerms(y.data(), n, yr, t, above ? t - yr : yr - t, above, arg.data(), first.data(),
+                           second.data());
+      for (const auto* v : {&arg, &first, &second}) out.Add(v->data(), n);
+    }
   }
 }
 
