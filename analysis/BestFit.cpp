@@ -38,7 +38,7 @@ constexpr extended kScreenedFloor = 0x1p-23L;
 // a time, so that its memory does not grow with the sample.
 constexpr std::int32_t kGridWholeSamples = 1 << 16;
 constexpr std::int32_t kGridChunk = 4096;
-constexpr std::int32_t kScreenedWholeSamples = 1 << 14;
+constexpr std::int32_t kScreenedChunk = 1024;
 // Rounds of Newton steps and new modes from one start.
 constexpr int kModeRounds = 6;
 constexpr int kNewtonSteps = 80;
@@ -452,9 +452,9 @@ class Searcher {
       as[k - 1] = -es[k - 1];
       bs[k - 1] = 1.0 + es[k - 1];
     }
-    // Up to kScreenedWholeSamples values in one chunk (no first pass for the
-    // left sums; 70 lines of s values).
-    const std::int32_t chunk = s_ <= kScreenedWholeSamples ? s_ : kGridChunk;
+    // Chunks of kScreenedChunk values: 70 lines of a chunk stay in cache,
+    // and fresh memory costs a page fault every 4 KiB.
+    const std::int32_t chunk = std::min(s_, kScreenedChunk);
     const std::int32_t chunks = (s_ + chunk - 1) / chunk;
     const std::size_t nl = static_cast<std::size_t>(lines);
     std::vector<double> logs(static_cast<std::size_t>(chunk));
