@@ -350,7 +350,8 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   // (O(n) each, in double logarithms summed in extended) may leave one.
   auto& near = near_;
   near.clear();
-  for (std::int32_t j = first; j < n; ++j)
+  // CountNear counted them with the same test: the walk ends at the last.
+  for (std::int32_t j = first; j < n && static_cast<std::int32_t>(near.size()) < count; ++j)
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
   if (IsolateRelative(e)) return e;
   if (NarrowToOne(e)) return e;
