@@ -114,7 +114,8 @@ class Searcher {
 
   // The fixed-bounds estimate at a trial, kept for the trials evaluated
   // last: the Newton steps after the compass often return to a point already
-  // evaluated (the same operations give the same fit).
+  // evaluated, and the exact compass to the centre it just left (the same
+  // operations give the same fit).
   Candidate Exact(const Trial& t) {
     for (const Candidate& kept : exactKept_)
       if (kept.at.side == t.side && kept.at.u == t.u && kept.at.v == t.v) return kept;
@@ -1076,7 +1077,7 @@ class Searcher {
   std::vector<std::int32_t> runStart_;  // first index of the run of equal values holding i
   std::int32_t lastRunStart_ = 1;
   std::int32_t evaluations_ = 0;
-  static constexpr std::size_t kExactKept = 8;
+  static constexpr std::size_t kExactKept = 64;
   std::vector<Candidate> exactKept_;  // the last trials Exact evaluated
 };
 
