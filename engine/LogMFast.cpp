@@ -511,7 +511,15 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
   }
   // The spreads of ln(z - a) and ln(b - z) over the sample, from the
   // screening logarithms and their errors.
-  const double la = lnLeft_[0], lb = lnLeft_[n - 1], ra = lnRight_[0], rb = lnRight_[n - 1];
+  // A screened range leaves the logarithms below it as they were: the one
+  // at the smallest value is taken afresh.
+  double ra = lnRight_[0];
+  if (partial_ && partialFrom_ > 0) {
+    double uh = 0, ul = 0, d0[1], l0[1];
+    if (!screen::Split(upper_, uh, ul) || !screen::DistanceLogsFrom(split_, 0, 1, uh, ul, true, d0, l0)) return false;
+    ra = l0[0];
+  }
+  const double la = lnLeft_[0], lb = lnLeft_[n - 1], rb = lnRight_[n - 1];
   const double dl = (lb - la) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(la) + std::fabs(lb));
   const double dr = (ra - rb) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(ra) + std::fabs(rb));
   const double T = 2.03 * dn * (std::max(dl, 0.0) + std::max(dr, 0.0)) + 16 * dn * u;
