@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace ostrevy {
@@ -98,6 +100,11 @@ TEST(ReplicatesTest, AnExceptionOfTheWorkEndsTheRunAndIsThrownAgain) {
                              [&](int index, FitWorkspace&, std::mt19937_64&) {
                                ++started;
                                if (index == 3) throw std::runtime_error("replicate 3");
+                               // Each other replicate takes a while, so the
+                               // other thread cannot finish the whole run in
+                               // the moment between the throw and the stop,
+                               // however the threads are scheduled.
+                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
                              }),
                std::runtime_error);
   EXPECT_LT(started.load(), 1000);
