@@ -26,6 +26,9 @@ namespace {
 
 constexpr extended kLn2 = 0.693147180559945309417232121458176568L;
 
+// The block of logarithms whose sums in extended NarrowSum starts from.
+constexpr std::int32_t kSumBlock = 256;
+
 // ln x in double precision for the screening, for any positive finite x
 // (false for 0, a negative value, NaN or an infinity, which fault: such a
 // sample takes the candidate-by-candidate path). The error of l is at most
@@ -306,6 +309,19 @@ bool LowerBoundSums::PrepareUpper(extended Upper) const {
   return true;
 }
 
+double LowerBoundSums::ScreenEvery(extended Upper) const {
+  const std::int32_t n = hi_ - lo_ + 1;
+  screen::SuffixSums(lnRight_.data(), n, value_.data(), bound_.data());
+  const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), value_.data(), bound_.data(),
+                                               lnRight_.data(), penalty_.data(), n, BoundFactor(n),
+                                               value_.data(), bound_.data());
+  valuesValid_ = true;
+  valuesUpper_ = Upper;
+  valuesFirst_ = 0;
+  valuesLast_ = n - 1;
+  return floor;
+}
+
 LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   Enclosure e;
   auto literal = [&] {
@@ -322,14 +338,7 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   // right logarithms and of their magnitudes are formed in value_ and
   // bound_, which the values and bounds then replace (two arrays of s
   // doubles fewer than keeping the sums).
-  screen::SuffixSums(lnRight_.data(), n, value_.data(), bound_.data());
-  const double floor = screen::CandidateValues(left_.data(), leftMag_.data(), value_.data(), bound_.data(),
-                                               lnRight_.data(), penalty_.data(), n, BoundFactor(n),
-                                               value_.data(), bound_.data());
-  valuesValid_ = true;
-  valuesUpper_ = Upper;
-  valuesFirst_ = 0;
-  valuesLast_ = n - 1;
+  const double floor = ScreenEvery(Upper);
   std::int32_t first = n;
   const std::int32_t count =
       screen::CountNear(value_.data(), bound_.data(), penalty_.data(), n, floor, first);
@@ -355,6 +364,20 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
   if (IsolateRelative(e)) return e;
   if (NarrowToOne(e)) return e;
+  if (StopAtSeveral()) {
+    stopped_ = Stopped::Full;
+    return e;
+  }
+  return DecideNear(Upper);
+}
+
+bool LowerBoundSums::StopAtSeveral() const { return stopAtSeveral_ && !several_.offset.empty(); }
+
+LowerBoundSums::Enclosure LowerBoundSums::DecideNear(extended Upper) const {
+  const StandardisedSample Z = z_;
+  const std::int32_t n = hi_ - lo_ + 1;
+  auto& near = near_;
+  Enclosure e;
 
   // Too many near-tied candidates to form each afresh: the differences
   // between neighbours decide (ties to the first), unless they leave few
@@ -543,9 +566,19 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
 }
 
 bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
-  constexpr std::size_t kNarrowed = 16;
+  // Up to 16 candidates are narrowed, and the list thinned to those still
+  // within reach, as the decisions that follow have always seen it. For
+  // EncloseUnlessSeveral, up to n / (2 kSumBlock) get their bounds (each
+  // costs about two blocks of logarithms summed in extended, so all of them
+  // about one pass over the sample), and beyond 16 the list and the
+  // decision are left as they were: the bounds only go to several_.
+  constexpr std::size_t kFew = 16;
   auto& near = near_;
-  if (near.size() > kNarrowed) return false;
+  const std::size_t count = near.size();
+  several_.offset.clear();
+  const std::size_t most =
+      stopAtSeveral_ ? std::max<std::size_t>(kFew, static_cast<std::size_t>(hi_ - lo_ + 1) / (2 * kSumBlock)) : kFew;
+  if (count > most) return false;
   auto& low = narrowLow_;
   auto& high = narrowHigh_;
   low.resize(near.size());
@@ -555,6 +588,12 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
     NarrowSum(near[i], low[i], high[i]);
     best = std::max(best, low[i]);
   }
+  if (count > kFew) {
+    several_.offset = near;
+    several_.low = low;
+    several_.high = high;
+    return false;
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < near.size(); ++i)
     if (high[i] >= best) {
@@ -563,7 +602,12 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
       near[kept++] = near[i];
     }
   near.resize(kept);
-  if (kept != 1) return false;
+  if (kept != 1) {
+    several_.offset = near;
+    several_.low.assign(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(kept));
+    several_.high.assign(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(kept));
+    return false;
+  }
   e.R = lo_ + near[0];
   e.low = low[0];
   e.high = high[0];
@@ -576,7 +620,6 @@ bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
 // additions overlap) and the terms of the candidate's own block. The bound
 // in NarrowSum holds for any order of summation, so the order is free.
 namespace {
-constexpr std::int32_t kSumBlock = 256;
 
 // The sum of x[begin..stop-1] in extended (four accumulators, so the
 // additions overlap) and of |x| in double.
@@ -765,12 +808,17 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseRange(extended Upper, std::int3
   Enclosure e;
   // Several left: compared in relative terms (the logarithms the model
   // stands for taken first), then by narrower bounds on each.
+  several_.offset.clear();
   if (near.size() > 1) {
     const bool logs = !useTail || screen::DistanceLogsFrom(split_, tail_.t0, tail_.t1 + 1, uh, ul, true,
                                                             dRight_.data(), lnRight_.data());
     if (logs && IsolateRelative(e)) return e;
   }
   if (near.size() > 1 && NarrowToOne(e)) return e;
+  if (near.size() > 1 && StopAtSeveral()) {
+    stopped_ = Stopped::Range;
+    return e;
+  }
   if (near.size() != 1) return EncloseMaxLogM(Upper);
   const std::int32_t winner = near[0];
   e.R = lo_ + winner;
@@ -894,6 +942,45 @@ void LowerBoundSums::TailSumDUpper(std::int32_t r, double& sum, double& slack) c
   const double big = std::max(near[3], top[3]);
   slack = 2 * ((static_cast<double>(n) + 9) * (ud + u) * mag +
                2.01 * ud * ud * (big + std::fabs(hr)) * (near[2] + top[2]) * p + xErr * p * (1 + 8 * ud));
+}
+
+bool LowerBoundSums::EncloseUnlessSeveral(extended Upper, std::int32_t first, std::int32_t last, double reach,
+                                          Enclosure& e) const {
+  stopAtSeveral_ = true;
+  stopped_ = Stopped::None;
+  const std::int32_t n = hi_ - lo_ + 1;
+  e = (first == 0 && last == n - 1) ? EncloseMaxLogM(Upper) : EncloseRange(Upper, first, last, reach);
+  stopAtSeveral_ = false;
+  return stopped_ == Stopped::None;
+}
+
+void LowerBoundSums::SettleSeveral(extended Upper) const {
+  // After a range, EncloseRange would have gone on to screen every
+  // candidate; that screening is what ScreenedRange reports afterwards.
+  const Stopped stopped = stopped_;
+  stopped_ = Stopped::None;
+  if (stopped != Stopped::Range) return;
+  if (!PrepareUpper(Upper)) {
+    valuesValid_ = false;
+    return;
+  }
+  ScreenEvery(Upper);
+}
+
+bool LowerBoundSums::ResolveSeveral(extended Upper, Enclosure& e) const {
+  // Where EncloseRange or EncloseMaxLogM stopped, they go on as they would
+  // have: EncloseRange with EncloseMaxLogM (which may stop in turn),
+  // EncloseMaxLogM with its decision among the candidates left.
+  if (stopped_ == Stopped::Full) {
+    stopped_ = Stopped::None;
+    e = DecideNear(Upper);
+    return true;
+  }
+  stopAtSeveral_ = true;
+  stopped_ = Stopped::None;
+  e = EncloseMaxLogM(Upper);
+  stopAtSeveral_ = false;
+  return stopped_ == Stopped::None;
 }
 
 bool LowerBoundSums::ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const {

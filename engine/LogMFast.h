@@ -73,6 +73,27 @@ class LowerBoundSums {
   // of every logarithm.
   Enclosure EncloseRange(extended Upper, std::int32_t first, std::int32_t last, double reach = 0) const;
 
+  // EncloseRange(Upper, first, last, reach), or EncloseMaxLogM(Upper) when
+  // first..last holds every candidate, except where the screening leaves
+  // several candidates that it would go on to decide among (the narrower
+  // bounds, the differences, sums formed afresh): then it returns false
+  // before deciding, with those candidates and bounds on each one's sum
+  // formed afresh in SeveralLeft() (whichever the decision would name is
+  // among them, its sum within its bounds). Then, either SettleSeveral(Upper)
+  // when the caller needs no winner (it leaves the screening that
+  // ScreenedRange reports as the decision would have), or
+  // ResolveSeveral(Upper, e), which goes on towards the decision and may stop
+  // once more in the same way (after a range, at the screening of every
+  // candidate). True, with e set, otherwise.
+  struct Several {
+    std::vector<std::int32_t> offset;
+    std::vector<extended> low, high;
+  };
+  bool EncloseUnlessSeveral(extended Upper, std::int32_t first, std::int32_t last, double reach, Enclosure& e) const;
+  const Several& SeveralLeft() const { return several_; }
+  void SettleSeveral(extended Upper) const;
+  bool ResolveSeveral(extended Upper, Enclosure& e) const;
+
   // The candidates (offsets first..last) that the last EncloseMaxLogM or
   // EncloseRange at Upper screened, with their values and bounds; false when
   // it screened none.
@@ -158,6 +179,19 @@ class LowerBoundSums {
   mutable std::vector<double> bound_;     // per candidate: bound on its rounding error
   std::int32_t maxLiteral_ = kLiteralCandidatesFixed;
   mutable std::vector<std::int32_t> near_;       // candidates within the bound of the best
+  mutable Several several_;                      // what NarrowToOne leaves undecided
+  // EncloseUnlessSeveral: whether to stop at several candidates, and where
+  // the call stopped.
+  enum class Stopped { None, Range, Full };
+  mutable bool stopAtSeveral_ = false;
+  mutable Stopped stopped_ = Stopped::None;
+  bool StopAtSeveral() const;
+  // Screens every candidate at the prepared Upper (values, bounds, the
+  // screened range); returns the best guaranteed value.
+  double ScreenEvery(extended Upper) const;
+  // EncloseMaxLogM's decision among the candidates in near_ once the
+  // narrower bounds have left several.
+  Enclosure DecideNear(extended Upper) const;
   mutable std::vector<extended> narrowLow_, narrowHigh_;
   // For NarrowSum, formed when first needed: running sums in extended of
   // lnLeft_ over the blocks of offsets below each block (leftBlockExt_) for

@@ -115,8 +115,17 @@ class LowerBoundTrial {
 
   // The tests on the slope of the profile log-likelihood in b at (a, b).
   SlopeTests SlopeInUpper(extended b, Range range) const {
-    const LowerBoundSums::Enclosure L = EncloseAt(b, range);
     const auto slope = [&](extended S, extended l) { return g_.DLogLikDUpper(lo_, hi_, NIsTwo_, S, l, a_, b); };
+    LowerBoundSums::Enclosure L;
+    bool decided = sums_.EncloseUnlessSeveral(b, range.first, range.last, reach_, L);
+    while (!decided) {
+      SlopeTests tests;
+      if (TestSeveral(b, slope, tests)) {
+        sums_.SettleSeveral(b);
+        return tests;
+      }
+      decided = sums_.ResolveSeveral(b, L);
+    }
     // First with the sum behind the slope known within bounds, then with it
     // formed.
     extended Slo = 0, Shi = 0;
@@ -133,6 +142,41 @@ class LowerBoundTrial {
           std::int32_t R = 0;
           return MaxLogM(b, R);
         });
+  }
+
+  // The tests on the slope in b when the screening left several candidates
+  // that may win MaxLogM at b. MaxLogM's value is the winner's sum formed
+  // afresh, within the union of their bounds on their sums. The sum behind
+  // the slope, sum over i > r of (z_i - z_r) / ((b - z_r)(b - z_i)), falls
+  // (exactly) as r rises: from r to r + 1 it loses
+  // (hi - r) (1 / (b - z_(r+1)) - 1 / (b - z_r)) >= 0. Its terms are all
+  // >= 0, so the sum formed in extended lies within (n + 6) u of the exact
+  // one relative; the bounds of EncloseSumDUpper hold the exact sum too. So
+  // whichever candidate wins, its sum lies between the bounds for the
+  // lowest and the highest candidate, widened by that relative error. When
+  // the corners of that box pass the same tests, the slope at the winner
+  // does. False when they do not (the winner is then decided).
+  template <class Slope>
+  bool TestSeveral(extended b, const Slope& slope, SlopeTests& out) const {
+    const LowerBoundSums::Several& several = sums_.SeveralLeft();
+    LowerBoundSums::Enclosure L;
+    L.low = several.low[0];
+    L.high = several.high[0];
+    std::int32_t first = several.offset[0], last = first;
+    for (std::size_t i = 1; i < several.offset.size(); ++i) {
+      L.low = std::min(L.low, several.low[i]);
+      L.high = std::max(L.high, several.high[i]);
+      first = std::min(first, several.offset[i]);
+      last = std::max(last, several.offset[i]);
+    }
+    L.exact = false;
+    extended lowLo = 0, lowHi = 0, highLo = 0, highHi = 0;
+    if (!sums_.EncloseSumDUpper(lo_ + first, b, lowLo, lowHi) || !sums_.EncloseSumDUpper(lo_ + last, b, highLo, highHi))
+      return false;
+    const extended rel = 4 * (static_cast<extended>(hi_ - lo_ + 1) + 8) * 0x1p-64L;
+    const extended Slo = std::max<extended>(0, highLo) * (1 - rel);
+    const extended Shi = lowHi * (1 + rel);
+    return TestBox(L, Slo, Shi, kSlopeTolB, slope, out);
   }
 
   // Narrower bounds on the value of an enclosure at b.
