@@ -983,6 +983,15 @@ bool LowerBoundSums::ResolveSeveral(extended Upper, Enclosure& e) const {
   return stopped_ == Stopped::None;
 }
 
+void LowerBoundSums::TakeScreening(std::vector<double>& value, std::vector<double>& bound) const {
+  const std::size_t n = value_.size();
+  value.swap(value_);
+  bound.swap(bound_);
+  value_.resize(n);
+  bound_.resize(n);
+  valuesValid_ = false;
+}
+
 bool LowerBoundSums::ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const {
   if (!valuesValid_ || valuesUpper_ != Upper) return false;
   first = valuesFirst_;

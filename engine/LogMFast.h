@@ -98,8 +98,11 @@ class LowerBoundSums {
   // EncloseRange at Upper screened, with their values and bounds; false when
   // it screened none.
   bool ScreenedRange(extended Upper, std::int32_t& first, std::int32_t& last) const;
-  const std::vector<double>& ScreenValues() const { return value_; }
-  const std::vector<double>& ScreenBounds() const { return bound_; }
+  // Hands the screening values and bounds over to the caller by swapping
+  // storage (the caller's vectors come back in their place, sized for every
+  // candidate, their contents stale); the screening is no longer at hand
+  // afterwards (ScreenedRange false).
+  void TakeScreening(std::vector<double>& value, std::vector<double>& bound) const;
   // 0 where a run of equal values starts (a candidate), -infinity elsewhere.
   std::span<const double> Penalty() const { return penalty_; }
 

@@ -222,18 +222,13 @@ class LowerBoundTrial {
     std::vector<double> value, bound;
   };
 
-  // Copies the screening at b of the candidates in range into end; false
-  // when b was not screened for all of them.
+  // Takes the screening at b of the candidates in range into end; false
+  // when b was not screened for all of them. Only the range's entries of
+  // end are read afterwards (ActiveRange reads within ranges no wider).
   bool Keep(extended b, Range range, EndScreening& end) const {
     std::int32_t first = 0, last = -1;
     if (!sums_.ScreenedRange(b, first, last) || first > range.first || last < range.last) return false;
-    const std::size_t n = static_cast<std::size_t>(hi_ - lo_ + 1);
-    end.value.resize(n);
-    end.bound.resize(n);
-    const auto& v = sums_.ScreenValues();
-    const auto& w = sums_.ScreenBounds();
-    std::copy(v.begin() + range.first, v.begin() + range.last + 1, end.value.begin() + range.first);
-    std::copy(w.begin() + range.first, w.begin() + range.last + 1, end.bound.begin() + range.first);
+    sums_.TakeScreening(end.value, end.bound);
     return true;
   }
 
