@@ -292,8 +292,11 @@ FitNotices AnalyseFit(ModelChoice choice, const StartValues& start, const FitOut
                      });
 }
 
-FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
-                      std::span<const extended> sorted) {
+namespace {
+
+// The analysis from typed texts, on a copy of the sample or on a workspace.
+template <class Sample>
+FitNotices AnalyseTyped(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, Sample&& sample) {
   // Texts that are not numbers were refused before any estimate: the
   // outcome's notices alone.
   const ParsedStart parsed = ParseStart(start, choice);
@@ -302,17 +305,18 @@ FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcom
     AddOutcomeNotices(notices, outcome);
     return notices;
   }
-  return AnalyseFit(choice, *parsed.Values, outcome, sorted);
+  return AnalyseFit(choice, *parsed.Values, outcome, sample);
+}
+
+}  // namespace
+
+FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome,
+                      std::span<const extended> sorted) {
+  return AnalyseTyped(choice, start, outcome, sorted);
 }
 
 FitNotices AnalyseFit(ModelChoice choice, const FitStart& start, const FitOutcome& outcome, FitWorkspace& workspace) {
-  const ParsedStart parsed = ParseStart(start, choice);
-  if (!parsed.Values) {
-    FitNotices notices;
-    AddOutcomeNotices(notices, outcome);
-    return notices;
-  }
-  return AnalyseFit(choice, *parsed.Values, outcome, workspace);
+  return AnalyseTyped(choice, start, outcome, workspace);
 }
 
 }  // namespace ostrevy
