@@ -362,7 +362,10 @@ LowerBoundSums::Enclosure LowerBoundSums::EncloseMaxLogM(extended Upper) const {
   // CountNear counted them with the same test: the walk ends at the last.
   for (std::int32_t j = first; j < n && static_cast<std::int32_t>(near.size()) < count; ++j)
     if ((value_[j] + bound_[j]) + penalty_[j] >= floor) near.push_back(j);
-  if (IsolateRelative(e)) return e;
+  // MaxLogM forms the winner's sum itself: when the sums formed afresh would
+  // decide (few candidates), the comparison in relative terms needs to hold
+  // only against their rounding.
+  if (IsolateRelative(e, valueOnly_ && static_cast<std::int32_t>(near.size()) <= maxLiteral_)) return e;
   if (NarrowToOne(e)) return e;
   if (StopAtSeveral()) {
     stopped_ = Stopped::Full;
@@ -413,6 +416,9 @@ LowerBoundSums::Enclosure LowerBoundSums::DecideNear(extended Upper) const {
     std::vector<std::int32_t> kept;
     for (const std::int32_t m : open) kept.push_back(near[m]);
     near = kept;
+    // MaxLogM forms the winner's sum itself: only the one the sums formed
+    // afresh would name is needed.
+    if (valueOnly_ && static_cast<std::int32_t>(near.size()) <= maxLiteral_ && IsolateRelative(e, true)) return e;
   }
 
   // The candidates left are formed afresh and compared in the original order.
@@ -474,7 +480,7 @@ LowerBoundSums::Enclosure LowerBoundSums::DecideNear(extended Upper) const {
 // EncloseRange) lie below another by more than (n + 4) n ud, their screening
 // bounds' share for the first screening's own rounding; with 2 err below
 // that, the differences would set them aside too.
-bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
+bool LowerBoundSums::IsolateRelative(Enclosure& e, bool formedOnly) const {
   constexpr std::int32_t kSpan = 4096;  // beyond it the terms between the candidates cost too much
   const auto& near = near_;
   const std::int32_t n = hi_ - lo_ + 1;
@@ -526,9 +532,15 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
   const double factor = BoundFactor(n);
   const double span = j1 - j0;
   double lit = 0;
+  // formedOnly compares the candidates by their differences: the common
+  // parts' rounding is the same in every value (the same cl and cr added),
+  // so only the rest of each bound counts there.
+  auto& apart = relApart_;
+  apart.assign(m, 0);
   for (std::size_t k = 0; k < m; ++k) {
     const double logs = 10 * dn * ud + 1.001 * ud * (bound_[near[k]] / factor);
     const double w = 2 * (logs + 1.01 * ((span + 9) * ud * bound[k] + common));
+    apart[k] = 2 * (logs + 1.01 * (span + 9) * ud * bound[k]);
     bound[k] = w;
     lit = std::max(lit, 3.02 * dn * u + (1.01 * dn + 2) * u * (std::fabs(value[k]) + w));
   }
@@ -547,9 +559,28 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e) const {
   const double dr = (ra - rb) * (1 + 2 * ud) + 12 * ud + 2 * ud * (std::fabs(ra) + std::fabs(rb));
   const double T = 2.03 * dn * (std::max(dl, 0.0) + std::max(dr, 0.0)) + 16 * dn * u;
   const double err = 1.01 * (2 * (2 * dn + 20) * u * T + 2.03 * dn * u * T);
+  std::size_t best = 0;
+  if (formedOnly) {
+    // P_best - P_k > 2 lit for every other k: the sums formed afresh put
+    // best strictly first, wherever it stands in the order.
+    for (std::size_t k = 1; k < m; ++k)
+      if (value[k] - apart[k] > value[best] - apart[best]) best = k;
+    for (std::size_t k = 0; k < m; ++k) {
+      if (k == best) continue;
+      const double gap = value[best] - value[k];
+      const double need = (apart[best] + apart[k]) + 2.02 * lit + 4 * ud * (std::fabs(value[best]) + std::fabs(value[k]));
+      if (!std::isfinite(gap) || !std::isfinite(need) || !(gap > need)) return false;
+    }
+    e.R = lo_ + near[best];
+    const extended v = value[best];
+    const extended w = static_cast<extended>(bound[best]) + 2 * static_cast<extended>(lit);
+    e.low = v - w;
+    e.high = v + w;
+    e.exact = false;
+    return true;
+  }
   if (!(2.02 * err <= (dn + 4) * dn * ud)) return false;
   const double margin = 2.02 * (lit + err);
-  std::size_t best = 0;
   for (std::size_t k = 1; k < m; ++k)
     if (value[k] - bound[k] > value[best] - bound[best]) best = k;
   const double floor = (value[best] - bound[best]) - margin;
@@ -1011,7 +1042,9 @@ LowerBoundSums::Enclosure LowerBoundSums::Narrow(const Enclosure& e, extended Up
 }
 
 extended LowerBoundSums::MaxLogM(extended Upper, std::int32_t& R) const {
+  valueOnly_ = true;
   const Enclosure e = EncloseMaxLogM(Upper);
+  valueOnly_ = false;
   R = e.R;
   if (e.exact) return e.low;
   return PlainSum(z_, lo_, R - 1, R + 1, hi_, z_[R], lower_, Upper);

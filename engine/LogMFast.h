@@ -253,8 +253,12 @@ class LowerBoundSums {
   // The candidates in near_ (from the screening at the prepared upper bound,
   // every distance screened) compared in relative terms; true, with e set,
   // when one of them wins by a margin that decides every later comparison.
-  bool IsolateRelative(Enclosure& e) const;
-  mutable std::vector<double> relValue_, relBound_;  // per candidate in near_
+  // formedOnly: the candidates in near_ are all that the decision would form
+  // afresh (none set aside by the differences), so a winner ahead of the
+  // others by twice the rounding of those sums is the one they would name.
+  bool IsolateRelative(Enclosure& e, bool formedOnly = false) const;
+  mutable bool valueOnly_ = false;  // within MaxLogM, which forms the winner's sum
+  mutable std::vector<double> relValue_, relBound_, relApart_;  // per candidate in near_
 };
 
 // The logarithms of Z[i] and 1 - Z[i] for i = 1..s with their running sums:
