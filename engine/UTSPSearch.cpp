@@ -418,6 +418,29 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     if (freshSums.size() < 256) freshSums.emplace_back(k, sum);
     return sum;
   };
+  auto hasFreshSR = [&](std::int32_t k) {
+    for (const auto& entry : freshSums)
+      if (entry.first == k) return true;
+    return false;
+  };
+  // Two fresh right sums a < b at once, kept for freshSR: two independent
+  // chains in one loop, each with the additions freshSR makes in its order
+  // (the same bits), so that neither waits on the other's latency. Their
+  // terms share a sign and are finite, so neither can fault; should one not
+  // be finite, neither is kept and freshSR forms it, with its faults.
+  auto freshSRPair = [&](std::int32_t a, std::int32_t b) {
+    if (freshSums.size() + 2 > 256) return;
+    extended accA = 0, accB = 0;
+    std::int32_t i = a + 1;
+    for (; i <= b; ++i) accA = accA + L.Ln1mZ[i];
+    for (; i <= s; ++i) {
+      accA = accA + L.Ln1mZ[i];
+      accB = accB + L.Ln1mZ[i];
+    }
+    if (!std::isfinite(accA) || !std::isfinite(accB)) return;
+    freshSums.emplace_back(a, accA);
+    freshSums.emplace_back(b, accB);
+  };
 
   // Written only where a gap is formed: left uninitialised, so that a
   // screened scan touches only the memory of the gaps it forms.
@@ -450,24 +473,30 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
       lnP = keptLnP;
       lnQ = keptLnQ;
     } else {
-      if (r >= 1) {
-        const extended lnM = Ln(m);
-        lnP = FastThenChecked([&](auto mode) {
-          constexpr bool kChecked = decltype(mode)::value;
-          extended sum = 0;
-          for (std::int32_t i = 1; i <= r; ++i) sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.LnZ[i] - lnM));
-          return sum;
-        });
+      // Both logarithms first: ln P's terms and sum are finite whenever ln m
+      // is (finite logarithms, far from overflow), so ln P cannot fault
+      // before ln(1 - m) would.
+      const extended lnM = r >= 1 ? Ln(m) : 0;
+      const extended ln1mM = r < s ? Ln(Checked(1 - m)) : 0;
+      // The two sums as two independent chains in one loop, each with its
+      // own additions in its own order (the same bits as one at a time), so
+      // that neither waits on the other's latency.
+      const std::int32_t both = std::min(r, s - r);
+      extended sumP = 0, sumQ = 0;
+      for (std::int32_t j = 1; j <= both; ++j) {
+        sumP = sumP + (L.LnZ[j] - lnM);
+        sumQ = sumQ + (L.Ln1mZ[r + j] - ln1mM);
       }
-      if (r < s) {
-        const extended ln1mM = Ln(Checked(1 - m));
-        lnQ = FastThenChecked([&](auto mode) {
-          constexpr bool kChecked = decltype(mode)::value;
-          extended sum = 0;
-          for (std::int32_t i = r + 1; i <= s; ++i)
-            sum = CheckedIf<kChecked>(sum + CheckedIf<kChecked>(L.Ln1mZ[i] - ln1mM));
-          return sum;
-        });
+      for (std::int32_t j = both + 1; j <= r; ++j) sumP = sumP + (L.LnZ[j] - lnM);
+      for (std::int32_t j = both + 1; j <= s - r; ++j) sumQ = sumQ + (L.Ln1mZ[r + j] - ln1mM);
+      if (std::isfinite(sumP) && std::isfinite(sumQ)) {
+        lnP = sumP;
+        lnQ = sumQ;
+      } else {
+        // Not reached on finite logarithms; checked, the fault is the first
+        // failing step's.
+        for (std::int32_t i = 1; i <= r; ++i) lnP = Checked(lnP + Checked(L.LnZ[i] - lnM));
+        for (std::int32_t i = r + 1; i <= s; ++i) lnQ = Checked(lnQ + Checked(L.Ln1mZ[i] - ln1mM));
       }
       sumsKept = true;
       keptR = r;
@@ -526,7 +555,21 @@ void UTSPSearch::EstimateUTSPFixedCapped(std::int32_t Cap, extended& N1, extende
     for (const std::int32_t k : scanned)
       if (gapValue[k] >= floor) ++nearTies;
     const bool compensated = nearTies > UTSPPlainNearTies;
-    if (compensated) FillCompensatedSums(L, s);
+    if (compensated) {
+      FillCompensatedSums(L, s);
+    } else {
+      // The fresh right sums the gaps below read, formed two at a time.
+      std::int32_t pending = -1;
+      for (const std::int32_t k : scanned) {
+        if (gapValue[k] < floor || hasFreshSR(k)) continue;
+        if (pending < 0) {
+          pending = k;
+        } else {
+          freshSRPair(pending, k);
+          pending = -1;
+        }
+      }
+    }
     bool found = false;
     extended best = 0;
     for (const std::int32_t k : scanned) {
