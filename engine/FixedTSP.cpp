@@ -1,4 +1,6 @@
 // Fixed-support triangular and TSP estimation on the standardised sample.
+#include <cmath>
+
 #include "engine/Faults.h"
 #include "engine/FixedTSP.h"
 #include "engine/Literal.h"
@@ -7,6 +9,31 @@
 #include "sample/SampleStore.h"
 
 namespace ostrevy {
+namespace {
+
+// Whether the n <= 1 branch's log-likelihood, formed from any v in
+// [low, high] as FinishUShaped forms it, lies below L: then that branch
+// loses, and forming v (and the branch) would raise no fault (v < 0 and
+// finite: N = -s / v in (0, 1], all finite). In exact terms the
+// log-likelihood f(v) = s ln N + (N - 1) v, N = min(1, -s / v), falls as v
+// rises (f' = N - 1), so f(low) is its largest value on the interval (0
+// when low >= -s). The rounding of N, of ln N (logl, within 2 u of it), of
+// the products and the sum stays within 8 u (s (1 + |ln N|) + |v| + |f|)
+// (u = 2^-64), largest at low; 2^-56 covers that and f(low)'s own rounding.
+bool UShapedBelow(std::int32_t s, extended low, extended high, extended L) {
+  if (!(high < 0) || !std::isfinite(low) || !std::isfinite(L)) return false;
+  const extended n = s;
+  extended top = 0, lnN = 0;
+  if (low < -n) {
+    const extended N = -n / low;
+    lnN = std::log(N);
+    top = n * lnN + (N - 1) * low;
+  }
+  const extended slack = 0x1p-56L * (n * (1 + std::fabs(lnN)) + std::fabs(low) + std::fabs(top));
+  return std::isfinite(top) && top + slack < L;
+}
+
+}  // namespace
 
 // Log product at the threshold Z[r] over lo..hi: the left terms
 // ln((Z[i] - Lower) / d1), then the right terms ln((Upper - Z[i]) / d2), each
@@ -73,6 +100,15 @@ void FixedTSP::EstimateTSPFixed(extended& M, extended& N, extended& LogLik) cons
   std::int32_t R = 0;
   const extended v1 = sums.MaxLogM(R);
   FinishUnimodal(Standardised(), v1, R, false, M1, N1, L1);
+  // Where the bounds on MinLogM's value already show the n >= 1 branch
+  // ahead, its sum is not formed.
+  extended low = 0, high = 0;
+  if (sums.EncloseMinLogM(low, high) && UShapedBelow(SampleSize, low, high, L1)) {
+    M = M1;
+    N = N1;
+    LogLik = L1;
+    return;
+  }
   extended M2 = 0, N2 = 0, L2 = 0;
   std::int32_t K = 0;
   const extended v2 = sums.MinLogM(K, M2);

@@ -1070,6 +1070,7 @@ void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
   z_ = z;
   s_ = s;
   screenable_ = false;
+  screened_ = false;
   sums_.KeepLeftSums(true);  // MinLogM reads them
   sums_.Reset(z, 1, s, 0);
   if (s < 1 || !sums_.PrepareUpper(1)) return;
@@ -1090,28 +1091,38 @@ void UnitIntervalSums::Reset(StandardisedSample z, std::int32_t s) {
 
 extended UnitIntervalSums::MaxLogM(std::int32_t& R) const { return sums_.MaxLogM(1, R); }
 
-extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
-  const StandardisedSample g = z_;
+// The candidate at position r = 0..s, chosen by the same tests in the same
+// order as the candidate-by-candidate form: the threshold 0 (r = 0), the
+// threshold 1 (r = s), a sample value Z[j] (j = r or r + 1), or q = r / s.
+UnitIntervalSums::Choice UnitIntervalSums::Choose(std::int32_t r) const {
+  const StandardisedSample Z = z_;
   const std::int32_t s = s_;
-  if (!screenable_) return LiteralMinLogM(g, 1, s, 0, 1, K, M);
-  const StandardisedSample Z = g;
+  const extended q = static_cast<extended>(r) / static_cast<extended>(s);
+  std::int32_t j = 0;
+  if (r > 0 && r < s) {
+    if (Z[r] > q) j = r;
+    if (Z[r + 1] < q) j = r + 1;
+  }
+  return Choice{j, q};
+}
 
-  // The candidate at position r = 0..s, chosen by the same tests in the same
-  // order as the candidate-by-candidate form: the threshold 0 (r = 0), the
-  // threshold 1 (r = s), a sample value Z[j] (j = r or r + 1), or q = r / s.
-  struct Choice {
-    std::int32_t j;  // sample index, 0 when the threshold is 0, 1 or q
-    extended q;
-  };
-  auto choose = [&](std::int32_t r) {
-    const extended q = static_cast<extended>(r) / static_cast<extended>(s);
-    std::int32_t j = 0;
-    if (r > 0 && r < s) {
-      if (Z[r] > q) j = r;
-      if (Z[r + 1] < q) j = r + 1;
-    }
-    return Choice{j, q};
-  };
+bool UnitIntervalSums::EncloseMinLogM(extended& low, extended& high) const {
+  if (!screenable_) return false;
+  if (!screened_) ScreenMinLogM();
+  if (near_.size() != 1) return false;
+  // The one candidate left is formed alone, and its sum lies within its
+  // bound of the screening value (twice the bound, for the rounding of the
+  // ends).
+  const extended v = near_[0].value;
+  const extended w = 2 * static_cast<extended>(near_[0].bound);
+  low = v - w;
+  high = v + w;
+  return true;
+}
+
+void UnitIntervalSums::ScreenMinLogM() const {
+  const std::int32_t s = s_;
+  auto choose = [&](std::int32_t r) { return Choose(r); };
 
   // ln Z[i] and ln(1 - Z[i]) at i - 1; the sums of ln Z[i] and |ln Z[i]|
   // over 1..j at j.
@@ -1182,6 +1193,21 @@ extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
   }
   thin();
   std::reverse(near.begin(), near.end());
+  screened_ = true;
+}
+
+extended UnitIntervalSums::MinLogM(std::int32_t& K, extended& M) const {
+  const StandardisedSample g = z_;
+  const std::int32_t s = s_;
+  if (!screenable_) return LiteralMinLogM(g, 1, s, 0, 1, K, M);
+  const StandardisedSample Z = g;
+  auto choose = [&](std::int32_t r) { return Choose(r); };
+  // The screening, unless EncloseMinLogM left it at hand; the decision
+  // below changes the list, so the next call screens afresh.
+  if (!screened_) ScreenMinLogM();
+  screened_ = false;
+  const double c = BoundFactor(s);
+  auto& near = near_;
 
   auto threshold = [&](std::int32_t r) -> extended {
     if (r == 0) return 0;

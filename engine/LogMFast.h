@@ -279,10 +279,23 @@ class UnitIntervalSums {
   extended MaxLogM(std::int32_t& R) const;
   extended MinLogM(std::int32_t& K, extended& M) const;
 
+  // Bounds [low, high] on the value MinLogM would return, when its screening
+  // leaves a single candidate (false otherwise): a caller that can decide
+  // from them needs no sum formed. MinLogM then reuses that screening.
+  bool EncloseMinLogM(extended& low, extended& high) const;
+
  private:
   StandardisedSample z_;
   std::int32_t s_ = 0;
   bool screenable_ = false;               // every Z[i] and 1 - Z[i] is in the screening range
+  mutable bool screened_ = false;         // near_ holds MinLogM's screening
+  struct Choice {
+    std::int32_t j;  // sample index, 0 when the threshold is 0, 1 or q
+    extended q;
+  };
+  Choice Choose(std::int32_t r) const;
+  // MinLogM's screening: every candidate within reach of the smallest into near_.
+  void ScreenMinLogM() const;
   LowerBoundSums sums_;                   // MaxLogM(1, s, 0, 1), the logarithms and the left sums
   // MinLogM's candidates within reach of the smallest: position r, screening
   // value and bound on its rounding error.

@@ -458,6 +458,33 @@ TEST(FixedTSP, ResetSumsGiveWhatFreshSumsGive) {
   }
 }
 
+// Where the screening leaves MinLogM one candidate, the bounds it gives hold
+// the value MinLogM then returns (the literal one).
+TEST(FixedTSP, MinLogMBoundsHoldItsValue) {
+  std::mt19937_64 rng(616);
+  const Shape shapes[] = {Shape::Uniform, Shape::PiledLow, Shape::PiledHigh, Shape::Ties, Shape::Mirrored, Shape::Grid};
+  int enclosed = 0;
+  for (const std::int32_t s : {2, 5, 40, 300}) {
+    for (const Shape shape : shapes) {
+      const Sample z = Draw(rng, shape, s);
+      const Engine g = EngineOn(z);
+      const UnitIntervalSums sums(g.Standardised(), s);
+      extended low = 0, high = 0;
+      if (!sums.EncloseMinLogM(low, high)) continue;
+      ++enclosed;
+      std::int32_t K = -1, Klit = -1;
+      extended M = 0, Mlit = 0;
+      const extended v = sums.MinLogM(K, M);
+      EXPECT_EQ(v, oracle::MinLogM(g, 1, s, 0, 1, Klit, Mlit));
+      EXPECT_EQ(K, Klit);
+      EXPECT_LE(low, v);
+      EXPECT_LE(v, high);
+      EXPECT_LT(high - low, 1e-9L * (1 + std::fabs(v)));
+    }
+  }
+  EXPECT_GT(enclosed, 10);
+}
+
 // Fresh zeroed storage reads as zeros, small (calloc) or large (a mapping).
 TEST(FixedTSP, ZeroedStorageStartsAsZeros) {
   for (const std::size_t n : {std::size_t{3}, std::size_t{1} << 18}) {
