@@ -560,6 +560,17 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e, bool formedOnly) const {
   const double T = 2.03 * dn * (std::max(dl, 0.0) + std::max(dr, 0.0)) + 16 * dn * u;
   const double err = 1.01 * (2 * (2 * dn + 20) * u * T + 2.03 * dn * u * T);
   std::size_t best = 0;
+  // The candidate best wins: its bounds, widened by the rounding of its sum
+  // formed afresh.
+  const auto isolate = [&] {
+    e.R = lo_ + near[best];
+    const extended v = value[best];
+    const extended w = static_cast<extended>(bound[best]) + 2 * static_cast<extended>(lit);
+    e.low = v - w;
+    e.high = v + w;
+    e.exact = false;
+    return true;
+  };
   if (formedOnly) {
     // P_best - P_k > 2 lit for every other k: the sums formed afresh put
     // best strictly first, wherever it stands in the order.
@@ -571,13 +582,7 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e, bool formedOnly) const {
       const double need = (apart[best] + apart[k]) + 2.02 * lit + 4 * ud * (std::fabs(value[best]) + std::fabs(value[k]));
       if (!std::isfinite(gap) || !std::isfinite(need) || !(gap > need)) return false;
     }
-    e.R = lo_ + near[best];
-    const extended v = value[best];
-    const extended w = static_cast<extended>(bound[best]) + 2 * static_cast<extended>(lit);
-    e.low = v - w;
-    e.high = v + w;
-    e.exact = false;
-    return true;
+    return isolate();
   }
   if (!(2.02 * err <= (dn + 4) * dn * ud)) return false;
   const double margin = 2.02 * (lit + err);
@@ -587,13 +592,7 @@ bool LowerBoundSums::IsolateRelative(Enclosure& e, bool formedOnly) const {
   if (!std::isfinite(floor)) return false;
   for (std::size_t k = 0; k < m; ++k)
     if (k != best && !(value[k] + bound[k] < floor)) return false;
-  e.R = lo_ + near[best];
-  const extended v = value[best];
-  const extended w = static_cast<extended>(bound[best]) + 2 * static_cast<extended>(lit);
-  e.low = v - w;
-  e.high = v + w;
-  e.exact = false;
-  return true;
+  return isolate();
 }
 
 bool LowerBoundSums::NarrowToOne(Enclosure& e) const {
