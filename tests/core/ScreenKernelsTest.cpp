@@ -186,7 +186,7 @@ TEST(ScreenKernels, SlopeSumAndBracketLimitsLieInTheirBounds) {
 // the vector screening still bounds nearly all of them, and its bounds hold
 // the limits formed in extended.
 TEST(ScreenKernels, BracketLimitBoundsHoldFarBelowTheSample) {
-  const Sample z = test::DrawSorted(2000, 31, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Sample z = test::DrawSorted(2000, 31, test::LaplaceQuantile);
   const Engine g = EngineOn(z);
   const std::int32_t s = g.SampleSize;
   const StandardisedSample Z = g.Standardised();

@@ -116,7 +116,7 @@ TEST(SupportSearch, AgreesExactlyWithThePlainFormOnLargerSamples) {
   // Two-sided exponential: the TSP search steps a far below the sample, where
   // the log products of neighbouring candidates differ by less than the
   // screening's first bounds and the narrowed bounds decide.
-  samples.push_back(test::DrawSorted(80, 78, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); }));
+  samples.push_back(test::DrawSorted(80, 78, test::LaplaceQuantile));
   for (const Sample& z : samples) {
     const Engine g = EngineOn(z);
     for (bool NIsTwo : {true, false}) {

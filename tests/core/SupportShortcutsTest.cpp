@@ -75,7 +75,7 @@ TEST(LowerBoundSums, EnclosureHoldsTheWinnerAndItsValue) {
 // over a range known to hold the winner. The narrowed enclosures hold the
 // candidate-by-candidate winner and value.
 TEST(LowerBoundSums, NarrowedEnclosuresFarFromTheSample) {
-  const Sample z = test::DrawSorted(1000, 78, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Sample z = test::DrawSorted(1000, 78, test::LaplaceQuantile);
   const Engine g = EngineOn(z);
   const std::int32_t s = g.SampleSize;
   const StandardisedSample Z = g.Standardised();
@@ -110,7 +110,7 @@ TEST(LowerBoundSums, NarrowedEnclosuresFarFromTheSample) {
 // formed afresh and with the default one, the winner is the
 // candidate-by-candidate winner and its value lies in the enclosure.
 TEST(LowerBoundSums, RelativeComparisonFarFromTheSample) {
-  const Sample z = test::DrawSorted(1500, 91, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Sample z = test::DrawSorted(1500, 91, test::LaplaceQuantile);
   const Engine g = EngineOn(z);
   const std::int32_t s = g.SampleSize;
   const StandardisedSample Z = g.Standardised();
@@ -148,7 +148,7 @@ TEST(LowerBoundSums, RelativeComparisonFarFromTheSample) {
 TEST(LowerBoundSums, TailModelEnclosuresHoldTheValuesFormedAfresh) {
   std::vector<Sample> samples = {
       test::DrawSorted(3000, 5, [](double y) { return test::TSPQuantile(y, 0.3, 3); }),
-      test::DrawSorted(2500, 6, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); }),
+      test::DrawSorted(2500, 6, test::LaplaceQuantile),
       test::DrawSorted(2000, 7, [](double y) { return std::pow(y, 3.0); }),
       test::DrawSorted(4000, 8, [](double y) { return test::TSPQuantile(y, 0.8, 1.5); }),
   };
@@ -202,7 +202,7 @@ TEST(LowerBoundSums, TailModelEnclosuresHoldTheValuesFormedAfresh) {
 // two-sided exponential sample, neighbouring values close): the bounds from
 // log1p and expm1 hold the limit formed in extended, and are narrow.
 TEST(LowerBoundSums, PairLimitBoundsHoldTheExtendedLimit) {
-  const Sample z = test::DrawSorted(600, 79, [](double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); });
+  const Sample z = test::DrawSorted(600, 79, test::LaplaceQuantile);
   const Engine g = EngineOn(z);
   const std::int32_t s = g.SampleSize;
   const StandardisedSample Z = g.Standardised();

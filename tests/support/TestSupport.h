@@ -73,6 +73,10 @@ std::vector<extended> DrawSorted(std::int32_t s, std::uint64_t seed, Quantile qu
   return x;
 }
 
+// The quantile of the two-sided exponential distribution (scale 1): samples
+// whose TSP likelihood keeps rising far below them.
+inline double LaplaceQuantile(double y) { return y < 0.5 ? std::log(2 * y) : -std::log(2 - 2 * y); }
+
 // Ascending samples of s values drawn uniformly from [lo, hi) and, from the
 // same draws, the shapes that stress the screening and the searches: piled
 // towards 0 (v^3), piled towards 1 (1 - (1 - v)^3) and few distinct values
